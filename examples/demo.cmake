@@ -1,0 +1,38 @@
+# Lays the sample installation out as drive D in WORKDIR, runs the program on
+# it the way an installer would, and shows what each patch changed.
+#
+# cmake -D PROGRAM=... -D EXAMPLES=... -D WORKDIR=... -P demo.cmake
+
+file(REMOVE_RECURSE "${WORKDIR}")
+file(MAKE_DIRECTORY "${WORKDIR}/D:")
+file(COPY "${EXAMPLES}/Inetpub" DESTINATION "${WORKDIR}/D:")
+
+set(arguments edition en en 2.1.4 D)
+list(JOIN arguments " " shown)
+message("\n$ confpatch ${shown}        (in ${WORKDIR})")
+execute_process(COMMAND "${PROGRAM}" ${arguments}
+  WORKING_DIRECTORY "${WORKDIR}" RESULT_VARIABLE status)
+message("exit status: ${status}\n")
+
+# Each configuration file and the result file written beside it.
+set(pairs
+  "DbServices/DbConfig.xml|DbServices/output2.txt"
+)
+find_program(DIFF diff)
+foreach(pair IN LISTS pairs)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 config)
+  list(GET pair 1 result)
+  set(folder "${WORKDIR}/D:/Inetpub")
+  if(NOT EXISTS "${folder}/${result}")
+    message("D:/Inetpub/${result} was not written\n")
+  elseif(DIFF)
+    execute_process(COMMAND "${DIFF}" -u
+      --label "D:/Inetpub/${config}" --label "D:/Inetpub/${result}"
+      "${folder}/${config}" "${folder}/${result}")
+    message("")
+  else()
+    file(READ "${folder}/${result}" content)
+    message("D:/Inetpub/${result}:\n${content}")
+  endif()
+endforeach()

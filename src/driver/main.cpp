@@ -1,0 +1,48 @@
+#include "driver/run_sequence.h"
+#include "version.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int usageError = 64;
+constexpr int requiredArguments = 4;
+
+constexpr const char* usage =
+    "usage: confpatch EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
+    "\n"
+    "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
+    "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
+    "beside its configuration file. Prints nothing when it runs; the exit status\n"
+    "is the sum of the patches' results.\n";
+
+// Answers a command line too short to run on: a sole --help or --version is a
+// question, anything else a mistake.
+int answerShortCommandLine(int argc, char* argv[])
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::cout << usage;
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "confpatch " CONFPATCH_VERSION "\n";
+        return 0;
+    }
+    std::cerr << usage;
+    return usageError;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // With the full command line, the program prints nothing, whatever the
+    // words are: an installer passes values it did not choose.
+    if (argc - 1 < requiredArguments) {
+        return answerShortCommandLine(argc, argv);
+    }
+    return runSequence(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The path of a configuration file or result file on the given drive.
+//
+// `fixedText` is a Windows path without its drive letter, beginning with ":\".
+// The composed path ends at its first zero character, as the file system would
+// read it: a zero drive letter therefore yields an empty path, which names no
+// file at all.
+std::string composePath(const std::string& driveLetter, std::string_view fixedText);
