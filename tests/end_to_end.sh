@@ -44,6 +44,14 @@ lay_db_config() {
 
 db_result() { echo "$1:/Inetpub/DbServices/output2.txt"; }
 
+# lay_server_config DRIVE BYTES: the server configuration of DRIVE.
+lay_server_config() {
+    mkdir -p "$1:/Inetpub/Skyloom/portal"
+    printf '%b' "$2" >"$1:/Inetpub/Skyloom/portal/ServerConfig.xml"
+}
+
+server_result() { echo "$1:/Inetpub/Skyloom/portal/output6.txt"; }
+
 # run ARGS...: runs the program, keeping its status and what it printed.
 run() {
     "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
@@ -79,26 +87,64 @@ listing() { find . | LC_ALL=C sort; }
 db_input='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
 db_patched='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
 
+server_input='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
+server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n'
+
 begin "typical run"
+lay_server_config D "$server_input"
 lay_db_config D "$db_input"
 run edition en en 2.1.4 D
-expect_status 0
+expect_status 1
 expect_silent
+expect_file "$(server_result D)" "$server_patched"
 expect_file "$(db_result D)" "$db_patched"
+expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
 expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
+
+# The server configuration is patched unless the external version (the
+# internal version cut before its last dot) is exactly 1.9.
+for row in "2.1.4 runs" "1.9.0 skipped" "1.9 runs" "1.9. skipped" "1.90.1 runs" "10 runs" ".5 runs"; do
+    read -r version verdict <<<"$row"
+    begin "internal version $version: server patch $verdict"
+    lay_server_config D "$server_input"
+    printf 'old\r\n' >"$(server_result D)"
+    lay_db_config D "$db_input"
+    run edition en en "$version" D
+    expect_silent
+    expect_file "$(db_result D)" "$db_patched"
+    if [ "$verdict" = runs ]; then
+        expect_status 1
+        expect_file "$(server_result D)" "$server_patched"
+    else
+        expect_status 0
+        expect_file "$(server_result D)" 'old\r\n'
+    fi
+done
+
+begin "a skipped server patch creates no result"
+lay_server_config D "$server_input"
+run edition en en 1.9.0 D
+expect_status 0
+expect_absent "$(server_result D)"
+
+begin "an empty internal version runs the server patch"
+lay_server_config D "$server_input"
+run edition en en "" D
+expect_status 1
+expect_file "$(server_result D)" "$server_patched"
 
 begin "LF input with a final Ctrl-Z gives the same result and is not changed"
 lf_input=${db_input//\\r/}'\x1a'
 lay_db_config D "$lf_input"
 run edition en en 2.1.4 D
-expect_status 0
+expect_status 1
 expect_file "$(db_result D)" "$db_patched"
 expect_file D:/Inetpub/DbServices/DbConfig.xml "$lf_input"
 
 begin "six or more arguments: the ones after the drive are ignored"
 lay_db_config D "$db_input"
 run edition en en 2.1.4 Data more words
-expect_status 0
+expect_status 1
 expect_silent
 expect_file "$(db_result D)" "$db_patched"
 
@@ -107,7 +153,7 @@ for drive in D Data d 7; do
     letter=${drive:0:1}
     lay_db_config "$letter" "$db_input"
     run edition en en 2.1.4 "$drive"
-    expect_status 0
+    expect_status 1
     expect_silent
     expect_file "$(db_result "$letter")" "$db_patched"
 done
@@ -116,7 +162,7 @@ begin "no drive argument means drive C"
 lay_db_config C "$db_input"
 lay_db_config D "$db_input"
 run edition en en 2.1.4
-expect_status 0
+expect_status 1
 expect_file "$(db_result C)" "$db_patched"
 expect_absent "$(db_result D)"
 
@@ -125,7 +171,7 @@ lay_db_config C "$db_input"
 lay_db_config D "$db_input"
 before=$(listing)
 run edition en en 2.1.4 ""
-expect_status 0
+expect_status 1
 expect_silent
 [ "$(listing)" = "$before" ] || fail "files changed: $(listing)"
 
@@ -133,14 +179,14 @@ begin "a missing configuration leaves an empty result"
 mkdir -p D:/Inetpub/DbServices
 printf 'old\r\n' >"$(db_result D)"
 run edition en en 2.1.4 D
-expect_status 0
+expect_status 1
 expect_silent
 expect_file "$(db_result D)" ""
 
 begin "an edition word that looks like an option is just an edition word"
 lay_db_config C "$db_input"
 run --version en en 2.1.4
-expect_status 0
+expect_status 1
 expect_silent
 expect_file "$(db_result C)" "$db_patched"
 

@@ -1,11 +1,18 @@
 #include "driver/run_sequence.h"
 
 #include "patches/db_config.h"
+#include "patches/server_config.h"
+
+#include <string_view>
 
 namespace {
 
 // Positions in the argument list, counted after the program name.
+constexpr std::size_t internalVersionArgument = 3;
 constexpr std::size_t driveArgument = 4;
+
+// Release 1.9 keeps its server configuration as it is.
+constexpr std::string_view unpatchedServerRelease = "1.9";
 
 }  // namespace
 
@@ -25,6 +32,13 @@ std::string driveLetterOf(const std::vector<std::string>& arguments)
 
 int runSequence(const std::vector<std::string>& arguments)
 {
+    const std::string externalVersion = externalVersionOf(arguments[internalVersionArgument]);
     const std::string driveLetter = driveLetterOf(arguments);
-    return patchDbConfig(driveLetter);
+
+    int exitStatus = 0;
+    if (externalVersion != unpatchedServerRelease) {
+        exitStatus += patchServerConfig(driveLetter);
+    }
+    exitStatus += patchDbConfig(driveLetter);
+    return exitStatus;
 }
