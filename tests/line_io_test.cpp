@@ -43,13 +43,14 @@ TEST(LineConventions, CopyGivesCrLfLinesUpToTheFirstCtrlZ)
         {"lone CR stays in the line", "a\rb\n", "a\rb\r\n\r\n"},
         {"CR CR LF keeps the first CR", "a\r\r\n", "a\r\r\n\r\n"},
         {"CR as the last byte stays", "a\r", "a\r\r\n"},
-        {"Ctrl-Z inside ends the input", "a\nb\x1A" "c\nd\n", "a\r\nb\r\n"},
+        {"Ctrl-Z inside ends the input", "a\nb\x1Az\nd\n", "a\r\nb\r\n"},
         {"Ctrl-Z as the last byte changes nothing", "a\n\x1A", "a\r\n\r\n"},
         {"Ctrl-Z as the only byte", "\x1A", "\r\n"},
         {"CR before Ctrl-Z stays in the line", "a\r\x1A\n", "a\r\r\n"},
         {"zero byte is written whole", "a\0b\n"s, "a\0b\r\n\r\n"s},
         {"long line read and written whole", longLine + "\nz", longLine + "\r\nz\r\n"},
-        {"CR LF split across reads", lineBeforeBoundary + "\r\nz", lineBeforeBoundary + "\r\nz\r\n"},
+        {"CR LF split across reads", lineBeforeBoundary + "\r\nz",
+         lineBeforeBoundary + "\r\nz\r\n"},
         {"Ctrl-Z beyond the first read", longLine + "\nz\x1Aq", longLine + "\r\nz\r\n"},
     };
     for (const CopyCase& c : cases) {

@@ -13,9 +13,9 @@ TEST(RunSequence, ExternalVersionIsCutBeforeTheLastDot)
         std::string internalVersion;
         std::string externalVersion;
     } cases[] = {
-        {"2.1.4", "2.1"}, {"1.9.0", "1.9"}, {"1.9.12.3", "1.9.12"}, {"1.9", "1"},
-        {"1.9.", "1.9"},  {"1.90.1", "1.90"}, {"10", "10"},         {".5", ""},
-        {"", ""},
+        {"2.1.4", "2.1"}, {"1.9.0", "1.9"}, {"1.9.12.3", "1.9.12"},
+        {"1.9", "1"},     {"1.9.", "1.9"},  {"1.90.1", "1.90"},
+        {"10", "10"},     {".5", ""},       {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.internalVersion);

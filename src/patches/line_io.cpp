@@ -12,8 +12,8 @@ namespace {
 // Bytes read from a configuration file at a time, and bytes of a result line
 // gathered before they are handed to the file. Neither depends on the length
 // of a line, so memory stays bounded by the longest line.
-constexpr std::size_t readSize = 64 * 1024;
-constexpr std::size_t handOverSize = 64 * 1024;
+constexpr std::size_t readSize = std::size_t{64} * 1024;
+constexpr std::size_t handOverSize = std::size_t{64} * 1024;
 
 // A DOS text file ends at its first Ctrl-Z byte.
 constexpr char endOfText = 0x1A;
@@ -60,7 +60,9 @@ bool LineReader::refill()
     input_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     const auto got = static_cast<std::size_t>(input_.gcount());
     const void* stop = std::memchr(buffer_.data(), endOfText, got);
-    filled_ = stop == nullptr ? got : static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
+    filled_ = stop == nullptr
+                  ? got
+                  : static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
     sourceDone_ = got == 0 || stop != nullptr;
     next_ = 0;
     return filled_ > 0;
@@ -98,7 +100,8 @@ void LineWriter::put(std::string_view bytes)
             handOver();
         }
         if (plain.size() > handOverSize) {
-            failed_ = failed_ || !output_.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+            failed_ =
+                failed_ || !output_.write(plain.data(), static_cast<std::streamsize>(plain.size()));
         } else {
             pending_.append(plain);
         }
@@ -118,8 +121,8 @@ void LineWriter::handOver()
     pending_.clear();
 }
 
-int patchConfigFile(const std::string& driveLetter, const PatchFiles& files,
-                    int resultWhenUnread, const RewriteLines& rewrite)
+int patchConfigFile(const std::string& driveLetter, const PatchFiles& files, int resultWhenUnread,
+                    const RewriteLines& rewrite)
 {
     const std::string configPath = composePath(driveLetter, files.config);
     const std::string resultPath = composePath(driveLetter, files.result);

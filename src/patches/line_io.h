@@ -74,8 +74,7 @@ private:
 // Runs `handleLine` on every line of the input, testing for the end of the
 // input before each read and never after one: the line that the read running
 // into the end yields is handled like any other.
-template <typename HandleLine>
-void forEachLine(LineReader& reader, HandleLine handleLine)
+template <typename HandleLine> void forEachLine(LineReader& reader, HandleLine handleLine)
 {
     while (!reader.atEnd()) {
         handleLine(reader.readLine());
@@ -99,5 +98,5 @@ using RewriteLines = std::function<int(std::istream& config, std::ostream& resul
 // be opened; then nothing is read and `resultWhenUnread` is returned. When the
 // result file can't be opened, the configuration file is still read through,
 // so the patch's result still says what it found, but nothing is written.
-int patchConfigFile(const std::string& driveLetter, const PatchFiles& files,
-                    int resultWhenUnread, const RewriteLines& rewrite);
+int patchConfigFile(const std::string& driveLetter, const PatchFiles& files, int resultWhenUnread,
+                    const RewriteLines& rewrite);

@@ -1,0 +1,31 @@
+// The database patch keeps every line of the plain copy, except lines it
+// replaces by the user name or password line, each directly after a line
+// holding "<user>" or "<password>". Only such an account line may follow the
+// last line, for a tag that ends the input.
+
+#include "patches/db_config.h"
+#include "properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string userNameLine = "\t\t\ttarvik";
+    const std::string passwordLine = "\t\t\ttarvik580";
+
+    int patchResult = 0;
+    const auto result = resultLines(rewriteToString(input, patchResult, rewriteDbConfig));
+    const auto plain = inputLines(input);
+    REQUIRE(patchResult == 0);
+    REQUIRE(result.size() == plain.size() || result.size() == plain.size() + 1);
+
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (i < plain.size() && result[i] == plain[i]) {
+            continue;
+        }
+        REQUIRE(i > 0);
+        const std::string& tagLine = result[i - 1];
+        REQUIRE((result[i] == userNameLine && tagLine.find("<user>") != std::string::npos) ||
+                (result[i] == passwordLine && tagLine.find("<password>") != std::string::npos));
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// What every fuzz target checks against: the lines of an input as a DOS text
+// file defines them, and the lines of a result file, each worked out directly
+// from the bytes rather than with the program's own reader.
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Stops the run with the failed property, so libFuzzer keeps the input.
+#define REQUIRE(condition)                                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "property failed: %s\n", #condition);                             \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+// The input up to its first Ctrl-Z, split at each LF, with the CR of a CR LF
+// taken off. A final line end leaves one more, empty, line.
+inline std::vector<std::string> inputLines(std::string_view input)
+{
+    input = input.substr(0, input.find('\x1a'));
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const bool crLf = input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n';
+        if (input[i] == '\n') {
+            lines.emplace_back();
+        } else if (!crLf) {
+            lines.back() += input[i];
+        }
+    }
+    return lines;
+}
+
+// The lines of a result file, which must end every line with CR LF.
+inline std::vector<std::string> resultLines(std::string_view result)
+{
+    std::vector<std::string> lines;
+    while (!result.empty()) {
+        const std::size_t end = result.find("\r\n");
+        REQUIRE(end != std::string_view::npos);
+        lines.emplace_back(result.substr(0, end));
+        result.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
+// Runs a line machine on `input` and gives its result and what it wrote.
+template <typename Rewrite>
+std::string rewriteToString(const std::string& input, int& patchResult, Rewrite rewrite)
+{
+    std::istringstream config(input);
+    std::ostringstream result;
+    patchResult = rewrite(config, result);
+    return result.str();
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The program on inputs and file systems that go wrong: huge lines, many lines,
+# a file of Ctrl-Z bytes, a full disk, a configuration that is a folder, a
+# missing folder. Each case checks the exit status and the files afterwards.
+#
+# usage: fault_injection.sh PROGRAM
+set -u
+
+program=$(realpath "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+passed=0
+failed=0
+
+check() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
+}
+
+server=D:/Inetpub/Skyloom/portal
+db=D:/Inetpub/DbServices
+
+fresh_drive() {
+    rm -rf D:
+    mkdir -p "$server" "$db"
+    printf '<WFS>\r\n</WFS>\r\n' >"$server/ServerConfig.xml"
+    printf 'name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n' >"$db/DbConfig.xml"
+}
+
+db_patched() { printf 'name="MYSQL" enabled="true"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n\r\n'; }
+
+run() {
+    "$program" edition en en 2.1.4 D >"$scratch/printed" 2>&1
+    status=$?
+    [ ! -s "$scratch/printed" ] || { echo "printed: $(head -c 200 "$scratch/printed")"; status=printed; }
+}
+
+fresh_drive
+head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x' >"$db/DbConfig.xml"
+run
+check "a 32 MiB line is copied whole" \
+    cmp -s "$db/output2.txt" <(head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '\r\n')
+check "exit status with a 32 MiB line" test "$status" = 1
+
+fresh_drive
+yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"
+run
+check "a million lines are copied" \
+    cmp -s "$server/output6.txt" <(yes $'<Title>t</Title>\r' | head -n 1000000; printf '\r\n')
+
+fresh_drive
+printf '\x1a\x1a\x1a' >"$db/DbConfig.xml"
+run
+check "an input of Ctrl-Z bytes reads as an empty file" cmp -s "$db/output2.txt" <(printf '\r\n')
+check "the Ctrl-Z input is left as it was" cmp -s "$db/DbConfig.xml" <(printf '\x1a\x1a\x1a')
+
+fresh_drive
+ln -s /dev/full "$server/output6.txt"
+run
+check "a full disk changes no exit status" test "$status" = 1
+check "a full disk for one result leaves the others written" cmp -s "$db/output2.txt" <(db_patched)
+check "the link to the full disk is kept" test -L "$server/output6.txt"
+
+fresh_drive
+rm "$db/DbConfig.xml"
+mkdir "$db/DbConfig.xml"
+printf 'old\r\n' >"$db/output2.txt"
+run
+check "a configuration that is a folder leaves an empty result" test -f "$db/output2.txt" -a ! -s "$db/output2.txt"
+check "exit status with a configuration that is a folder" test "$status" = 1
+
+fresh_drive
+rm -rf D:/Inetpub/Skyloom
+run
+check "a missing folder is not created" test ! -e D:/Inetpub/Skyloom
+check "a missing folder leaves the other results written" cmp -s "$db/output2.txt" <(db_patched)
+check "exit status with a missing folder" test "$status" = 1
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
