@@ -1,10 +1,14 @@
 #include "driver/run_sequence.h"
 
 #include "patches/db_config.h"
+#include "patches/web_config.h"
 
 namespace {
 
 // Positions in the argument list, counted after the program name.
+constexpr std::size_t supportedLanguagesArgument = 1;
+constexpr std::size_t defaultLanguageArgument = 2;
+constexpr std::size_t internalVersionArgument = 3;
 constexpr std::size_t driveArgument = 4;
 
 }  // namespace
@@ -25,6 +29,18 @@ std::string driveLetterOf(const std::vector<std::string>& arguments)
 
 int runSequence(const std::vector<std::string>& arguments)
 {
+    const std::string& internalVersion = arguments[internalVersionArgument];
+    const std::string externalVersion = externalVersionOf(internalVersion);
     const std::string driveLetter = driveLetterOf(arguments);
-    return patchDbConfig(driveLetter);
+
+    int exitStatus = patchWebConfig({
+        arguments[supportedLanguagesArgument],
+        arguments[defaultLanguageArgument],
+        internalVersion,
+        externalVersion,
+        driveLetter,
+    });
+
+    exitStatus += patchDbConfig(driveLetter);
+    return exitStatus;
 }
