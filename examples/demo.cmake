@@ -16,6 +16,7 @@ message("exit status: ${status}\n")
 
 # Each configuration file and the result file written beside it.
 set(pairs
+  "wwwroot/TLX/webconfig.xml|wwwroot/TLX/output5.txt"
   "Skyloom/portal/ServerConfig.xml|Skyloom/portal/output6.txt"
   "DbServices/DbConfig.xml|DbServices/output2.txt"
 )

@@ -36,6 +36,14 @@ finish() {
     case_name=""
 }
 
+# lay_web_config DRIVE BYTES: the web configuration of DRIVE, from printf %b escapes.
+lay_web_config() {
+    mkdir -p "$1:/Inetpub/wwwroot/TLX"
+    printf '%b' "$2" >"$1:/Inetpub/wwwroot/TLX/webconfig.xml"
+}
+
+web_result() { echo "$1:/Inetpub/wwwroot/TLX/output5.txt"; }
+
 # lay_db_config DRIVE BYTES: the database configuration of DRIVE, from printf %b escapes.
 lay_db_config() {
     mkdir -p "$1:/Inetpub/DbServices"
@@ -51,6 +59,20 @@ lay_server_config() {
 }
 
 server_result() { echo "$1:/Inetpub/Skyloom/portal/output6.txt"; }
+
+# lay_installation DRIVE: the three configuration files of DRIVE, as an installer finds them.
+lay_installation() {
+    lay_web_config "$1" "$web_input"
+    lay_server_config "$1" "$server_input"
+    lay_db_config "$1" "$db_input"
+}
+
+# expect_patched DRIVE: the three result files of DRIVE hold the patched installation.
+expect_patched() {
+    expect_file "$(web_result "$1")" "$web_patched"
+    expect_file "$(server_result "$1")" "$server_patched"
+    expect_file "$(db_result "$1")" "$db_patched"
+}
 
 # run ARGS...: runs the program, keeping its status and what it printed.
 run() {
@@ -84,20 +106,24 @@ expect_absent() {
 
 listing() { find . | LC_ALL=C sort; }
 
+web_input='<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n'
+web_patched='<configuration>\r\n  <appSettings>\r\n        <add key="defaultLanguage" value="en"/>\r\n        <add key="internalVersion" value="2.1.4"/>\r\n        <add key="supportedLanguages" value="en"/>\r\n        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n        <add key="portalpath" value="/Skyloom/portal/?" />\r\n        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n        <add key="defaultSubscribeCustomer_id" value="0" />\r\n  </appSettings>\r\n</configuration>\r\n\r\n'
 db_input='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
 db_patched='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
 
 server_input='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
 server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n'
 
+# The exit status is the web patch's result (0 once the web configuration got a
+# missing-settings block, 1 when it got none), plus 1 when the server patch
+# runs, plus the database patch's 0.
 begin "typical run"
-lay_server_config D "$server_input"
-lay_db_config D "$db_input"
+lay_installation D
 run edition en en 2.1.4 D
 expect_status 1
 expect_silent
-expect_file "$(server_result D)" "$server_patched"
-expect_file "$(db_result D)" "$db_patched"
+expect_patched D
+expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_input"
 expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
 expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
 
@@ -106,9 +132,8 @@ expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
 for row in "2.1.4 runs" "1.9.0 skipped" "1.9 runs" "1.9. skipped" "1.90.1 runs" "10 runs" ".5 runs"; do
     read -r version verdict <<<"$row"
     begin "internal version $version: server patch $verdict"
-    lay_server_config D "$server_input"
+    lay_installation D
     printf 'old\r\n' >"$(server_result D)"
-    lay_db_config D "$db_input"
     run edition en en "$version" D
     expect_silent
     expect_file "$(db_result D)" "$db_patched"
@@ -122,82 +147,105 @@ for row in "2.1.4 runs" "1.9.0 skipped" "1.9 runs" "1.9. skipped" "1.90.1 runs" 
 done
 
 begin "a skipped server patch creates no result"
-lay_server_config D "$server_input"
+lay_installation D
 run edition en en 1.9.0 D
 expect_status 0
 expect_absent "$(server_result D)"
 
 begin "an empty internal version runs the server patch"
-lay_server_config D "$server_input"
+lay_installation D
 run edition en en "" D
 expect_status 1
 expect_file "$(server_result D)" "$server_patched"
 
+begin "a web configuration whose settings run is still open at its end gets no block"
+open_run='<appSettings>\r\n    <add key="defaultLanguage" value="de" />'
+lay_installation D
+lay_web_config D "$open_run"
+run edition en en 2.1.4 D
+expect_status 2
+expect_silent
+expect_file "$(web_result D)" '<appSettings>\r\n        <add key="defaultLanguage" value="en"/>\r\n'
+expect_file "$(db_result D)" "$db_patched"
+
 begin "LF input with a final Ctrl-Z gives the same result and is not changed"
-lf_input=${db_input//\\r/}'\x1a'
-lay_db_config D "$lf_input"
+lf_web_input=${web_input//\\r/}'\x1a'
+lf_db_input=${db_input//\\r/}'\x1a'
+lay_installation D
+lay_web_config D "$lf_web_input"
+lay_db_config D "$lf_db_input"
 run edition en en 2.1.4 D
 expect_status 1
-expect_file "$(db_result D)" "$db_patched"
-expect_file D:/Inetpub/DbServices/DbConfig.xml "$lf_input"
+expect_patched D
+expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$lf_web_input"
+expect_file D:/Inetpub/DbServices/DbConfig.xml "$lf_db_input"
 
 begin "six or more arguments: the ones after the drive are ignored"
-lay_db_config D "$db_input"
+lay_installation D
 run edition en en 2.1.4 Data more words
 expect_status 1
 expect_silent
-expect_file "$(db_result D)" "$db_patched"
+expect_patched D
 
 for drive in D Data d 7; do
     begin "drive argument '$drive'"
     letter=${drive:0:1}
-    lay_db_config "$letter" "$db_input"
+    lay_installation "$letter"
     run edition en en 2.1.4 "$drive"
     expect_status 1
     expect_silent
-    expect_file "$(db_result "$letter")" "$db_patched"
+    expect_patched "$letter"
 done
 
 begin "no drive argument means drive C"
-lay_db_config C "$db_input"
-lay_db_config D "$db_input"
+lay_installation C
+lay_installation D
 run edition en en 2.1.4
 expect_status 1
-expect_file "$(db_result C)" "$db_patched"
+expect_patched C
+expect_absent "$(web_result D)"
+expect_absent "$(server_result D)"
 expect_absent "$(db_result D)"
 
 begin "an empty drive argument opens nothing"
-lay_db_config C "$db_input"
-lay_db_config D "$db_input"
+lay_installation C
+lay_installation D
 before=$(listing)
 run edition en en 2.1.4 ""
-expect_status 1
+# The web patch read nothing, so it wrote no block; the server patch ran.
+expect_status 2
 expect_silent
 [ "$(listing)" = "$before" ] || fail "files changed: $(listing)"
 
 begin "a missing configuration leaves an empty result"
-mkdir -p D:/Inetpub/DbServices
+mkdir -p D:/Inetpub/wwwroot/TLX D:/Inetpub/Skyloom/portal D:/Inetpub/DbServices
+printf 'old\r\n' >"$(web_result D)"
+printf 'old\r\n' >"$(server_result D)"
 printf 'old\r\n' >"$(db_result D)"
 run edition en en 2.1.4 D
-expect_status 1
+expect_status 2
 expect_silent
+expect_file "$(web_result D)" ""
+expect_file "$(server_result D)" ""
 expect_file "$(db_result D)" ""
 
 begin "an edition word that looks like an option is just an edition word"
-lay_db_config C "$db_input"
+lay_installation C
 run --version en en 2.1.4
 expect_status 1
 expect_silent
-expect_file "$(db_result C)" "$db_patched"
+expect_patched C
 
 for count in 0 1 2 3; do
     begin "$count arguments: usage on standard error, nothing patched"
-    lay_db_config C "$db_input"
+    lay_installation C
     args=(edition en en)
     run "${args[@]:0:count}"
     expect_status 64
     [ -s "$scratch/stdout" ] && fail "printed on standard output"
     grep -q '^usage: confpatch ' "$scratch/stderr" || fail "no usage text on standard error"
+    expect_absent "$(web_result C)"
+    expect_absent "$(server_result C)"
     expect_absent "$(db_result C)"
 done
 

@@ -20,12 +20,16 @@ check() {
     if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
 }
 
+web=D:/Inetpub/wwwroot/TLX
 server=D:/Inetpub/Skyloom/portal
 db=D:/Inetpub/DbServices
 
+# A drive whose web configuration gets a block (0), so the exit status of a
+# run is 1: the server patch's 1 plus nothing.
 fresh_drive() {
     rm -rf D:
-    mkdir -p "$server" "$db"
+    mkdir -p "$web" "$server" "$db"
+    printf '<add key="a" value="1" />\r\n</appSettings>\r\n' >"$web/webconfig.xml"
     printf '<WFS>\r\n</WFS>\r\n' >"$server/ServerConfig.xml"
     printf 'name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n' >"$db/DbConfig.xml"
 }
@@ -46,6 +50,13 @@ check "a 32 MiB line is copied whole" \
 check "exit status with a 32 MiB line" test "$status" = 1
 
 fresh_drive
+{ printf '<add key="blob" value="'; head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '"/>\n'; } >"$web/webconfig.xml"
+run
+check "a 32 MiB settings line is copied whole before the block" \
+    cmp -s <(head -n 1 "$web/output5.txt") <({ printf '<add key="blob" value="'; head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '"/>\r\n'; })
+check "exit status with a 32 MiB settings line" test "$status" = 1
+
+fresh_drive
 yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"
 run
 check "a million lines are copied" \
@@ -58,6 +69,7 @@ check "an input of Ctrl-Z bytes reads as an empty file" cmp -s "$db/output2.txt"
 check "the Ctrl-Z input is left as it was" cmp -s "$db/DbConfig.xml" <(printf '\x1a\x1a\x1a')
 
 fresh_drive
+ln -s /dev/full "$web/output5.txt"
 ln -s /dev/full "$server/output6.txt"
 run
 check "a full disk changes no exit status" test "$status" = 1

@@ -2,12 +2,15 @@
 
 #include "patches/db_config.h"
 #include "patches/server_config.h"
+#include "patches/web_config.h"
 
 #include <string_view>
 
 namespace {
 
 // Positions in the argument list, counted after the program name.
+constexpr std::size_t supportedLanguagesArgument = 1;
+constexpr std::size_t defaultLanguageArgument = 2;
 constexpr std::size_t internalVersionArgument = 3;
 constexpr std::size_t driveArgument = 4;
 
@@ -32,10 +35,17 @@ std::string driveLetterOf(const std::vector<std::string>& arguments)
 
 int runSequence(const std::vector<std::string>& arguments)
 {
-    const std::string externalVersion = externalVersionOf(arguments[internalVersionArgument]);
+    const std::string& internalVersion = arguments[internalVersionArgument];
+    const std::string externalVersion = externalVersionOf(internalVersion);
     const std::string driveLetter = driveLetterOf(arguments);
 
-    int exitStatus = 0;
+    int exitStatus = patchWebConfig({
+        arguments[supportedLanguagesArgument],
+        arguments[defaultLanguageArgument],
+        internalVersion,
+        externalVersion,
+        driveLetter,
+    });
     if (externalVersion != unpatchedServerRelease) {
         exitStatus += patchServerConfig(driveLetter);
     }

@@ -1,0 +1,217 @@
+#include "patches/web_config.h"
+
+#include "patches/line_io.h"
+
+#include <bitset>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr PatchFiles webConfigFiles{
+    R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
+    R"(:\Inetpub\wwwroot\TLX\output5.txt)",
+};
+
+// A settings line is any line that holds this text. Consecutive settings lines
+// form a run, and the first other line ends it.
+constexpr std::string_view settingsLineText = "<add key";
+
+// The settings that the patch looks for, one mark each. The release's two
+// versions go together, so they share one mark: a file that names either has
+// its version pair.
+enum class Mark {
+    version,
+    supportedLanguages,
+    defaultLanguage,
+    skyloompath,
+    skyloomcsspath,
+    portalpath,
+    defaultmapconfig,
+    adminmapconfig,
+    defaultSubscribeCustomer_id,
+};
+constexpr std::size_t markCount = 9;  // one bit for each mark above
+using SeenMarks = std::bitset<markCount>;
+
+constexpr std::size_t bitOf(Mark mark)
+{
+    return static_cast<std::size_t>(mark);
+}
+
+// A line that the patch writes: eight spaces, then `text`. For a release value
+// `text` stops inside the value attribute, and the value as it came on the
+// command line follows, then `"/>`. Values are not escaped: an installer may
+// pass them escaped already.
+struct ComposedLine {
+    std::string_view text;
+    const std::string WebConfigParams::*value = nullptr;
+};
+
+constexpr std::string_view indent = "        ";
+constexpr std::string_view valueEnd = R"("/>)";
+
+// Each key has one line, whether it replaces a settings line or fills a gap.
+constexpr ComposedLine defaultLanguageLine{R"(<add key="defaultLanguage" value=")",
+                                           &WebConfigParams::defaultLanguage};
+constexpr ComposedLine supportedLanguagesLine{R"(<add key="supportedLanguages" value=")",
+                                              &WebConfigParams::supportedLanguages};
+constexpr ComposedLine internalVersionLine{R"(<add key="internalVersion" value=")",
+                                           &WebConfigParams::internalVersion};
+constexpr ComposedLine externalVersionLine{R"(<add key="externalVersion" value=")",
+                                           &WebConfigParams::externalVersion};
+constexpr ComposedLine shpImportMaxErrorsLine{R"(<add key="shpImportMaxErrors" value="100" />)"};
+constexpr ComposedLine shpImportMaxFeaturesLine{
+    R"(<add key="shpImportMaxFeatures" value="9999999" />)"};
+constexpr ComposedLine skyloompathLine{
+    R"(<add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />)"};
+constexpr ComposedLine portalpathLine{R"(<add key="portalpath" value="/Skyloom/portal/?" />)"};
+constexpr ComposedLine skyloomcsspathLine{
+    R"(<add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />)"};
+constexpr ComposedLine defaultmapconfigLine{
+    R"(<add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />)"};
+constexpr ComposedLine adminmapconfigLine{
+    R"(<add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />)"};
+constexpr ComposedLine defaultSubscribeCustomer_idLine{
+    R"(<add key="defaultSubscribeCustomer_id" value="0" />)"};
+
+// How a settings line is recognised: by the first row, in this order, whose key
+// it holds anywhere. Later rows are not looked at, so a line naming two keys
+// counts as the first of them only. A line that holds no key is copied and
+// sets no mark.
+struct KeyRow {
+    std::string_view key;
+    const ComposedLine* replacement;
+    std::optional<Mark> mark;
+};
+
+constexpr const ComposedLine* copied = nullptr;
+constexpr std::optional<Mark> noMark;
+
+constexpr KeyRow recognitionTable[] = {
+    {"defaultLanguage", &defaultLanguageLine, Mark::defaultLanguage},
+    {"supportedLanguages", &supportedLanguagesLine, Mark::supportedLanguages},
+    {"internalVersion", &internalVersionLine, Mark::version},
+    {"externalVersion", &externalVersionLine, Mark::version},
+    {"shpImportMaxErrors", &shpImportMaxErrorsLine, noMark},
+    {"shpImportMaxFeatures", &shpImportMaxFeaturesLine, noMark},
+    {"skyloompath", copied, Mark::skyloompath},
+    {"skyloomcsspath", copied, Mark::skyloomcsspath},
+    {"portalpath", copied, Mark::portalpath},
+    {"defaultmapconfig", copied, Mark::defaultmapconfig},
+    {"adminmapconfig", copied, Mark::adminmapconfig},
+    {"defaultSubscribeCustomer_id", copied, Mark::defaultSubscribeCustomer_id},
+};
+
+// A key that held another key would be taken for whichever came first, and a
+// key of lower priority could never be recognised at all.
+constexpr bool noKeyHoldsAnother()
+{
+    for (const KeyRow& row : recognitionTable) {
+        for (const KeyRow& other : recognitionTable) {
+            if (&row != &other && row.key.find(other.key) != std::string_view::npos) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(noKeyHoldsAnother(), "every key must be recognisable on its own");
+
+// The missing-settings block, written before the line that ends a settings
+// run: in this order, the line of every mark still clear. The import limits
+// are never added.
+struct BlockRow {
+    Mark mark;
+    const ComposedLine* line;
+};
+
+constexpr BlockRow missingSettingsBlock[] = {
+    {Mark::version, &internalVersionLine},
+    {Mark::version, &externalVersionLine},
+    {Mark::supportedLanguages, &supportedLanguagesLine},
+    {Mark::defaultLanguage, &defaultLanguageLine},
+    {Mark::skyloompath, &skyloompathLine},
+    {Mark::portalpath, &portalpathLine},
+    {Mark::skyloomcsspath, &skyloomcsspathLine},
+    {Mark::defaultmapconfig, &defaultmapconfigLine},
+    {Mark::adminmapconfig, &adminmapconfigLine},
+    {Mark::defaultSubscribeCustomer_id, &defaultSubscribeCustomer_idLine},
+};
+
+const KeyRow* recognise(std::string_view settingsLine)
+{
+    for (const KeyRow& row : recognitionTable) {
+        if (holds(settingsLine, row.key)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfigParams& params)
+{
+    if (line.value == nullptr) {
+        writer.writeLine({indent, line.text});
+    } else {
+        writer.writeLine({indent, line.text, params.*line.value, valueEnd});
+    }
+}
+
+void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, SeenMarks& seen)
+{
+    for (const BlockRow& row : missingSettingsBlock) {
+        if (!seen.test(bitOf(row.mark))) {
+            writeComposed(writer, *row.line, params);
+        }
+    }
+    // The version pair is added once per file. The fixed settings keep their
+    // marks clear, so every later block adds them again while no settings line
+    // names them.
+    seen.set(bitOf(Mark::version));
+}
+
+}  // namespace
+
+int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::ostream& result)
+{
+    LineReader reader(config);
+    LineWriter writer(result);
+    enum class State { Outside, InRun };
+    State state = State::Outside;
+    SeenMarks seen;
+    bool blockWritten = false;
+
+    forEachLine(reader, [&](const std::string& line) {
+        if (holds(line, settingsLineText)) {
+            const KeyRow* row = recognise(line);
+            if (row != nullptr && row->replacement != copied) {
+                writeComposed(writer, *row->replacement, params);
+            } else {
+                writer.writeLine(line);
+            }
+            if (row != nullptr && row->mark) {
+                seen.set(bitOf(*row->mark));
+            }
+            state = State::InRun;
+            return;
+        }
+        // The line that ends a run comes after the block that fills the run's
+        // gaps. A run still open when the input ends gets no block.
+        if (state == State::InRun) {
+            writeMissingSettings(writer, params, seen);
+            blockWritten = true;
+            state = State::Outside;
+        }
+        writer.writeLine(line);
+    });
+    return blockWritten ? 0 : 1;
+}
+
+int patchWebConfig(WebConfigParams params)
+{
+    return patchConfigFile(params.driveLetter, webConfigFiles, 1,
+                           [&params](std::istream& config, std::ostream& result) {
+                               return rewriteWebConfig(params, config, result);
+                           });
+}

@@ -1,0 +1,209 @@
+#include "patches/web_config.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+const WebConfigParams release{"en,de", "en", "2.1.4", "2.1", "D"};
+
+// The lines the patch composes for `release`, each with its line end.
+const std::string internalVersionLine = R"(        <add key="internalVersion" value="2.1.4"/>)"
+                                        "\r\n";
+const std::string externalVersionLine = R"(        <add key="externalVersion" value="2.1"/>)"
+                                        "\r\n";
+const std::string supportedLanguagesLine =
+    R"(        <add key="supportedLanguages" value="en,de"/>)"
+    "\r\n";
+const std::string defaultLanguageLine = R"(        <add key="defaultLanguage" value="en"/>)"
+                                        "\r\n";
+const std::string shpImportMaxErrorsLine = R"(        <add key="shpImportMaxErrors" value="100" />)"
+                                           "\r\n";
+const std::string shpImportMaxFeaturesLine =
+    R"(        <add key="shpImportMaxFeatures" value="9999999" />)"
+    "\r\n";
+const std::string skyloompathLine =
+    R"(        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />)"
+    "\r\n";
+const std::string portalpathLine = R"(        <add key="portalpath" value="/Skyloom/portal/?" />)"
+                                   "\r\n";
+const std::string skyloomcsspathLine =
+    R"(        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />)"
+    "\r\n";
+const std::string defaultmapconfigLine =
+    R"(        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />)"
+    "\r\n";
+const std::string adminmapconfigLine =
+    R"(        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />)"
+    "\r\n";
+const std::string customerLine = R"(        <add key="defaultSubscribeCustomer_id" value="0" />)"
+                                 "\r\n";
+
+// The six fixed settings in the order a missing-settings block adds them.
+const std::string fixedSettings = skyloompathLine + portalpathLine + skyloomcsspathLine +
+                                  defaultmapconfigLine + adminmapconfigLine + customerLine;
+// The whole block, for a file that names none of the keys.
+const std::string fullBlock = internalVersionLine + externalVersionLine + supportedLanguagesLine +
+                              defaultLanguageLine + fixedSettings;
+
+struct WebCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+    int result;
+    WebConfigParams params = release;
+};
+
+TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
+{
+    const WebCase cases[] = {
+        {"served layout",
+         "<configuration>\n"
+         "  <appSettings>\n"
+         "    <add key=\"defaultLanguage\" value=\"de\" />\n"
+         "    <add key=\"internalVersion\" value=\"2.0.7\"/>\n"
+         "    <add key=\"shpImportMaxFeatures\" value=\"5000\" />\n"
+         "    <add key=\"skyloompath\" value=\"/custom/\" />\n"
+         "    <add key=\"smtpServer\" value=\"mail\" />\n"
+         "  </appSettings>\n"
+         "</configuration>",
+         "<configuration>\r\n"
+         "  <appSettings>\r\n" +
+             defaultLanguageLine + internalVersionLine + shpImportMaxFeaturesLine +
+             "    <add key=\"skyloompath\" value=\"/custom/\" />\r\n"
+             "    <add key=\"smtpServer\" value=\"mail\" />\r\n" +
+             supportedLanguagesLine + portalpathLine + skyloomcsspathLine + defaultmapconfigLine +
+             adminmapconfigLine + customerLine +
+             "  </appSettings>\r\n"
+             "</configuration>\r\n",
+         0},
+        {"every key present: the block writes nothing and still counts",
+         "<add key=\"externalVersion\" value=\"1\"/>\n"
+         "<add key=\"supportedLanguages\" value=\"de\"/>\n"
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n"
+         "<add key=\"shpImportMaxErrors\" value=\"1\"/>\n"
+         "<add key=\"skyloompath\" value=\"a\"/>\n"
+         "<add key=\"skyloomcsspath\" value=\"b\"/>\n"
+         "<add key=\"portalpath\" value=\"c\"/>\n"
+         "<add key=\"defaultmapconfig\" value=\"d\"/>\n"
+         "<add key=\"adminmapconfig\" value=\"e\"/>\n"
+         "<add key=\"defaultSubscribeCustomer_id\" value=\"7\"/>\n"
+         "</appSettings>",
+         externalVersionLine + supportedLanguagesLine + defaultLanguageLine +
+             shpImportMaxErrorsLine +
+             "<add key=\"skyloompath\" value=\"a\"/>\r\n"
+             "<add key=\"skyloomcsspath\" value=\"b\"/>\r\n"
+             "<add key=\"portalpath\" value=\"c\"/>\r\n"
+             "<add key=\"defaultmapconfig\" value=\"d\"/>\r\n"
+             "<add key=\"adminmapconfig\" value=\"e\"/>\r\n"
+             "<add key=\"defaultSubscribeCustomer_id\" value=\"7\"/>\r\n"
+             "</appSettings>\r\n",
+         0},
+        {"no version key: the first block adds the pair, a later block neither",
+         "<add key=\"a\"/>\n</one>\n<add key=\"b\"/>\n</two>",
+         "<add key=\"a\"/>\r\n" + fullBlock + "</one>\r\n<add key=\"b\"/>\r\n" +
+             supportedLanguagesLine + defaultLanguageLine + fixedSettings + "</two>\r\n",
+         0},
+        {"only the external version: no internal version is added",
+         "<add key=\"externalVersion\" value=\"1\"/>\n</appSettings>",
+         externalVersionLine + supportedLanguagesLine + defaultLanguageLine + fixedSettings +
+             "</appSettings>\r\n",
+         0},
+        {"a key on two lines: both are replaced",
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n<add key=\"defaultLanguage\" "
+         "value=\"fr\"/>\n</a>",
+         defaultLanguageLine + defaultLanguageLine + internalVersionLine + externalVersionLine +
+             supportedLanguagesLine + fixedSettings + "</a>\r\n",
+         0},
+        {"two keys on one line: the first in priority order counts",
+         "<add key=\"portalpath\" value=\"/p/\"/><add key=\"defaultLanguage\" value=\"de\"/>\n</a>",
+         defaultLanguageLine + internalVersionLine + externalVersionLine + supportedLanguagesLine +
+             fixedSettings + "</a>\r\n",
+         0},
+        {"a key inside a longer key or a value counts as that key",
+         "<add key=\"defaultLanguageFallback\" value=\"fr\"/>\n"
+         "<add key=\"skyloomcsspath\" value=\"/skyloompath/\"/>\n"
+         "</a>",
+         defaultLanguageLine + "<add key=\"skyloomcsspath\" value=\"/skyloompath/\"/>\r\n" +
+             internalVersionLine + externalVersionLine + supportedLanguagesLine + portalpathLine +
+             skyloomcsspathLine + defaultmapconfigLine + adminmapconfigLine + customerLine +
+             "</a>\r\n",
+         0},
+        {"a commented-out settings line counts",
+         "<!-- <add key=\"supportedLanguages\" value=\"fr\"/> -->\n</a>",
+         supportedLanguagesLine + internalVersionLine + externalVersionLine + defaultLanguageLine +
+             fixedSettings + "</a>\r\n",
+         0},
+        {"other capitals, two spaces or a tab make no settings line; a key in capitals is unknown",
+         "<Add key=\"defaultLanguage\"/>\n"
+         "<add  key=\"defaultLanguage\"/>\n"
+         "<add\tkey=\"defaultLanguage\"/>\n"
+         "<add key=\"DefaultLanguage\" value=\"de\"/>\n"
+         "</a>",
+         "<Add key=\"defaultLanguage\"/>\r\n"
+         "<add  key=\"defaultLanguage\"/>\r\n"
+         "<add\tkey=\"defaultLanguage\"/>\r\n"
+         "<add key=\"DefaultLanguage\" value=\"de\"/>\r\n" +
+             fullBlock + "</a>\r\n",
+         0},
+        {"a blank line splits a run: each part gets a block, the second without what the first run "
+         "named",
+         "<add key=\"externalVersion\" value=\"1\"/>\n"
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n"
+         "\n"
+         "<add key=\"portalpath\" value=\"/mine/\"/>\n"
+         "<add key=\"supportedLanguages\" value=\"de\"/>\n"
+         "</a>",
+         externalVersionLine + defaultLanguageLine + supportedLanguagesLine + fixedSettings +
+             "\r\n"
+             "<add key=\"portalpath\" value=\"/mine/\"/>\r\n" +
+             supportedLanguagesLine + skyloompathLine + skyloomcsspathLine + defaultmapconfigLine +
+             adminmapconfigLine + customerLine + "</a>\r\n",
+         0},
+        {"a run still open at the end of the input gets no block",
+         "<a>\n<add key=\"defaultLanguage\" value=\"de\"/>", "<a>\r\n" + defaultLanguageLine, 1},
+        {"the empty line after a final line end closes the run",
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n",
+         defaultLanguageLine + internalVersionLine + externalVersionLine + supportedLanguagesLine +
+             fixedSettings + "\r\n",
+         0},
+        {"an empty release value gives an empty value attribute",
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n</a>",
+         R"(        <add key="defaultLanguage" value=""/>)"
+         "\r\n" +
+             internalVersionLine +
+             R"(        <add key="externalVersion" value=""/>)"
+             "\r\n" +
+             supportedLanguagesLine + fixedSettings + "</a>\r\n",
+         0,
+         {"en,de", "", "2.1.4", "", "D"}},
+        {"release values are written as received, without escaping",
+         "<add key=\"a\"/>\n</a>",
+         "<add key=\"a\"/>\r\n"
+         R"(        <add key="internalVersion" value="1<2"/>)"
+         "\r\n"
+         R"(        <add key="externalVersion" value="1&amp;"/>)"
+         "\r\n"
+         R"(        <add key="supportedLanguages" value="en&de"/>)"
+         "\r\n"
+         R"(        <add key="defaultLanguage" value="e"n"/>)"
+         "\r\n" +
+             fixedSettings + "</a>\r\n",
+         0,
+         {"en&de", "e\"n", "1<2", "1&amp;", "D"}},
+        {"a file without settings lines is copied",
+         "<configuration>\n  <system.web/>\n</configuration>\n",
+         "<configuration>\r\n  <system.web/>\r\n</configuration>\r\n\r\n", 1},
+    };
+    for (const WebCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream config(c.input);
+        std::ostringstream result;
+        EXPECT_EQ(rewriteWebConfig(c.params, config, result), c.result);
+        EXPECT_EQ(result.str(), c.expected);
+    }
+}
+
+}  // namespace
