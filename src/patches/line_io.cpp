@@ -2,6 +2,7 @@
 
 #include "patches/drive_path.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -17,6 +18,52 @@ constexpr std::size_t handOverSize = std::size_t{64} * 1024;
 
 // A DOS text file ends at its first Ctrl-Z byte.
 constexpr char endOfText = 0x1A;
+
+// A result file as a stream buffer without a buffer of its own: every write
+// goes to the file system at once, in one write for each whole line that the
+// writer hands over, and nothing that failed to reach the file can slip into it
+// later, when it is closed.
+class ResultFile : public std::streambuf {
+public:
+    explicit ResultFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb"))
+    {
+        if (file_ != nullptr) {
+            std::setvbuf(file_, nullptr, _IONBF, 0);
+        }
+    }
+    ~ResultFile() override
+    {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (file_ == nullptr) {
+            return 0;
+        }
+        return static_cast<std::streamsize>(
+            std::fwrite(bytes, 1, static_cast<std::size_t>(count), file_));
+    }
+
+    int_type overflow(int_type byte) override
+    {
+        if (traits_type::eq_int_type(byte, traits_type::eof())) {
+            return traits_type::not_eof(byte);
+        }
+        const char c = traits_type::to_char_type(byte);
+        return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
+    }
+
+private:
+    std::FILE* file_;
+};
 
 }  // namespace
 
@@ -81,12 +128,11 @@ void LineWriter::writeLine(std::initializer_list<std::string_view> pieces)
     for (const std::string_view piece : pieces) {
         put(piece);
     }
-    put("\n");
+    pending_.append("\r\n");
     handOver();
-    if (!failed_) {
-        output_.flush();
-        failed_ = !output_;
-    }
+    // The writer talks to the stream buffer directly: it keeps the failed
+    // state itself, and a line costs one hand-over and one flush.
+    failed_ = failed_ || output_.rdbuf()->pubsync() == -1;
 }
 
 // Appends bytes to the line being written, each LF as CR LF. A long run of
@@ -100,8 +146,7 @@ void LineWriter::put(std::string_view bytes)
             handOver();
         }
         if (plain.size() > handOverSize) {
-            failed_ =
-                failed_ || !output_.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+            send(plain);
         } else {
             pending_.append(plain);
         }
@@ -115,10 +160,16 @@ void LineWriter::put(std::string_view bytes)
 
 void LineWriter::handOver()
 {
-    if (!failed_ && !pending_.empty()) {
-        failed_ = !output_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    }
+    send(pending_);
     pending_.clear();
+}
+
+void LineWriter::send(std::string_view bytes)
+{
+    if (!failed_ && !bytes.empty()) {
+        const auto size = static_cast<std::streamsize>(bytes.size());
+        failed_ = output_.rdbuf()->sputn(bytes.data(), size) != size;
+    }
 }
 
 int patchConfigFile(const std::string& driveLetter, const PatchFiles& files, int resultWhenUnread,
@@ -133,11 +184,11 @@ int patchConfigFile(const std::string& driveLetter, const PatchFiles& files, int
     // Ctrl-Z included, in place; the reader applies the text conventions.
     std::fstream config(configPath, std::ios::in | std::ios::out | std::ios::binary);
 
-    // Unbuffered, because the writer hands over whole lines itself: bytes that
-    // failed to reach the file can't slip into it later when it is closed.
-    std::ofstream result;
-    result.rdbuf()->pubsetbuf(nullptr, 0);
-    result.open(resultPath, std::ios::out | std::ios::trunc | std::ios::binary);
+    ResultFile resultFile(resultPath);
+    std::ostream result(&resultFile);
+    if (!resultFile.isOpen()) {
+        result.setstate(std::ios::badbit);
+    }
 
     if (!config.is_open()) {
         return resultWhenUnread;

@@ -65,6 +65,7 @@ public:
 private:
     void put(std::string_view bytes);
     void handOver();
+    void send(std::string_view bytes);
 
     std::ostream& output_;
     std::string pending_;
