@@ -14,7 +14,8 @@ endif()
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" names "${dump}")
 list(TRANSFORM names REPLACE "^DLL Name: " "")
 list(TRANSFORM names TOLOWER OUTPUT_VARIABLE imported)
-message("${PROGRAM} imports: ${names}")
+list(JOIN names ", " shown)
+message("${PROGRAM} imports ${shown}")
 
 # Every Windows program imports kernel32.dll; without it, the list above was
 # not read right.
@@ -32,5 +33,6 @@ foreach(dll IN LISTS imported)
   endif()
 endforeach()
 if(foreign)
+  list(JOIN foreign ", " foreign)
   message(FATAL_ERROR "${PROGRAM} needs ${foreign} beside it: link it with -static")
 endif()

@@ -138,7 +138,7 @@ run_under_wine() {
     # Text written to a Windows console ends its lines with CR LF.
     sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
     [ "$status" = "$linux_status" ] || fail "exit status $status, the Linux build gives $linux_status"
-    diff -r "$scratch/linux" "$scratch/work" >"$scratch/diff" 2>&1 ||
+    diff -rq "$scratch/linux" "$scratch/work" >"$scratch/diff" 2>&1 ||
         fail "files differ from the Linux build's: $(head -c 400 "$scratch/diff")"
 }
 

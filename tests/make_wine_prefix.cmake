@@ -12,11 +12,21 @@ foreach(setting WINE PREFIX TEST_DRIVE TEST_DRIVE_FOLDER)
   endif()
 endforeach()
 
+# Only a prefix that this script made is ever removed: a wrong PREFIX must not
+# cost anybody their own.
+set(mark "${PREFIX}/made-for-confpatch-tests")
+if(EXISTS "${PREFIX}" AND NOT EXISTS "${mark}")
+  message(FATAL_ERROR "${PREFIX} was not made for these tests; it is left alone")
+endif()
 file(REMOVE_RECURSE "${PREFIX}" "${TEST_DRIVE_FOLDER}")
 file(MAKE_DIRECTORY "${TEST_DRIVE_FOLDER}")
+file(WRITE "${mark}" "")
 
 set(ENV{WINEPREFIX} "${PREFIX}")
 set(ENV{WINEDEBUG} "-all")
+# Without .NET and the HTML engine, Wine doesn't offer to install them, which
+# would wait for somebody to answer on a desktop.
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
 string(TIMESTAMP started "%s%f")
 # Wine reports that it made the prefix on standard error; that is only worth
 # showing when something went wrong.

@@ -18,7 +18,7 @@ set(INSTALL_GTEST OFF)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
-# A fresh Wine prefix for each test run, made by the first test that needs it.
+# A fresh Wine prefix for each test run, made before the tests that need it.
 # The unit tests that lay out files get a spare drive in it, mapped to an empty
 # folder of the build tree (see tests/patch_files_test.cpp).
 set(unit_test_drive T)
