@@ -4,20 +4,41 @@
 # status, that nothing is printed, and the result files byte for byte.
 #
 # usage: end_to_end.sh PROGRAM
+#        end_to_end.sh --wine PREFIX LINUX_PROGRAM PROGRAM.exe
+#
+# The second form runs the same cases on the Windows build under Wine, in the
+# Wine prefix PREFIX, where each drive folder becomes the drive of that letter.
+# Besides the case's own checks, every run must then give the exit status and
+# the files, byte for byte, that LINUX_PROGRAM gives on a copy of its inputs.
 set -u
 
+wine_prefix=""
+if [ "${1-}" = --wine ]; then
+    wine_prefix=$(realpath "$2")
+    linux_program=$(realpath "$3")
+    shift 3
+fi
 program=$(realpath "$1")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'unmap_drives; rm -rf "$scratch"' EXIT
 
 passed=0
 failed=0
+skipped=0
 case_name=""
 case_ok=1
+case_skipped=0
 
 fail() {
+    [ "$case_skipped" = 1 ] && return 0
     echo "FAIL [$case_name]: $*"
     case_ok=0
+}
+
+# Gives up a case that can't be run here; its checks are not made.
+skip() {
+    echo "SKIP [$case_name]: $*"
+    case_skipped=1
 }
 
 # Starts a case in an empty working directory.
@@ -25,6 +46,7 @@ begin() {
     finish
     case_name=$1
     case_ok=1
+    case_skipped=0
     rm -rf "$scratch/work"
     mkdir "$scratch/work"
     cd "$scratch/work" || exit 1
@@ -32,7 +54,13 @@ begin() {
 
 finish() {
     [ -n "$case_name" ] || return 0
-    if [ "$case_ok" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    if [ "$case_skipped" = 1 ]; then
+        skipped=$((skipped + 1))
+    elif [ "$case_ok" = 1 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
     case_name=""
 }
 
@@ -76,8 +104,72 @@ expect_patched() {
 
 # run ARGS...: runs the program, keeping its status and what it printed.
 run() {
+    if [ -n "$wine_prefix" ]; then
+        run_under_wine "$@"
+        return
+    fi
     "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
+}
+
+# The Windows build under Wine -------------------------------------------------
+
+mapped_drives=()
+
+# Makes each drive folder of the working directory ("D:" or "d:") the drive of
+# that letter in the Wine prefix. Drive C holds Windows itself, so only its
+# Inetpub folder is linked in. Skips the case when the folders can't be laid
+# out as Windows drives.
+map_drives() {
+    local folder name letter link target
+    for folder in "$scratch"/work/?:; do
+        [ -d "$folder" ] || continue
+        name=${folder##*/}
+        letter=${name:0:1}
+        letter=${letter,,}
+        case $letter in
+        [a-z]) ;;
+        *) skip "a drive folder named $name has no Windows drive"; return 1 ;;
+        esac
+        if [ "$letter" = c ]; then
+            link=$wine_prefix/drive_c/Inetpub
+            target=$folder/Inetpub
+        else
+            link=$wine_prefix/dosdevices/$letter:
+            target=$folder
+        fi
+        if [ -e "$link" ] || [ -L "$link" ]; then
+            skip "drive ${letter^^} is taken in the Wine prefix, or laid out twice ($name)"
+            return 1
+        fi
+        ln -s "$target" "$link" || exit 1
+        mapped_drives+=("$link")
+    done
+}
+
+unmap_drives() {
+    [ "${#mapped_drives[@]}" -gt 0 ] && rm -f "${mapped_drives[@]}"
+    mapped_drives=()
+}
+
+run_under_wine() {
+    rm -rf "$scratch/linux"
+    cp -a "$scratch/work" "$scratch/linux"
+    (cd "$scratch/linux" && exec "$linux_program" "$@") >/dev/null 2>&1
+    local linux_status=$?
+
+    if map_drives; then
+        WINEPREFIX=$wine_prefix WINEDEBUG=-all wine "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+    fi
+    unmap_drives
+    [ "$case_skipped" = 1 ] && return
+
+    # Text written to a Windows console ends its lines with CR LF.
+    sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
+    [ "$status" = "$linux_status" ] || fail "exit status $status, the Linux build gives $linux_status"
+    diff -rq "$scratch/linux" "$scratch/work" >"$scratch/diff" 2>&1 ||
+        fail "files differ from the Linux build's: $(head -c 400 "$scratch/diff")"
 }
 
 expect_status() {
@@ -261,5 +353,5 @@ expect_status 0
 grep -Eq '^confpatch [0-9]+\.[0-9]+\.[0-9]+$' "$scratch/stdout" || fail "no version line: $(cat "$scratch/stdout")"
 
 finish
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]

@@ -1,0 +1,69 @@
+# The tests of the Windows build, run under Wine: the unit tests, a check that
+# confpatch.exe needs no DLL beside it, and the end-to-end cases on real drive
+# letters, whose results must match those of the Linux build byte for byte.
+# tests/CMakeLists.txt includes this file in a cross build.
+
+if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
+  message(FATAL_ERROR
+    "The cross build's tests run a Windows build under Wine: configure with "
+    "cmake/mingw-w64-x86_64.cmake as the toolchain and wine installed, or with "
+    "-D BUILD_TESTING=OFF to build confpatch.exe alone.")
+endif()
+
+# GoogleTest for Windows, built with the cross compiler from the sources that
+# Debian's googletest package ships. Its own warnings are not ours to fix.
+set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built for the Windows tests")
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+
+# A fresh Wine prefix for each test run, made before the tests that need it.
+# The unit tests that lay out files get a spare drive in it, mapped to an empty
+# folder of the build tree (see tests/patch_files_test.cpp).
+set(unit_test_drive T)
+add_test(NAME wine_prefix
+  COMMAND ${CMAKE_COMMAND}
+    -D WINE=${WINE}
+    -D PREFIX=${CONFPATCH_WINEPREFIX}
+    -D TEST_DRIVE=${unit_test_drive}
+    -D TEST_DRIVE_FOLDER=${CMAKE_CURRENT_BINARY_DIR}/unit-test-drive
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/make_wine_prefix.cmake)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+
+# The Linux build of the same sources, to compare results with.
+include(ExternalProject)
+set(linux_build ${CMAKE_CURRENT_BINARY_DIR}/linux)
+ExternalProject_Add(confpatch_linux
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${linux_build}
+  CMAKE_ARGS
+    -D CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -D CMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+    -D BUILD_TESTING=OFF
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${linux_build}/confpatch
+  INSTALL_COMMAND ""
+)
+
+# Registers the Windows build's tests of the unit test program `target`.
+#
+# The whole program is one test: gtest_discover_tests can't read the test list
+# that it prints under Wine, whose console ends each line with CR LF.
+function(add_windows_tests target)
+  add_test(NAME unit_tests COMMAND ${target})
+  set_tests_properties(unit_tests PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT CONFPATCH_TEST_DRIVE=${unit_test_drive})
+
+  add_test(NAME end_to_end
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh
+      --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>)
+  set_tests_properties(end_to_end PROPERTIES FIXTURES_REQUIRED wine_prefix)
+
+  add_test(NAME confpatch_imports_only_system_dlls
+    COMMAND ${CMAKE_COMMAND}
+      -D OBJDUMP=${CMAKE_OBJDUMP}
+      -D PROGRAM=$<TARGET_FILE:confpatch>
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+endfunction()
