@@ -9,37 +9,33 @@ namespace {
 
 const WebConfigParams release{"en,de", "en", "2.1.4", "2.1", "D"};
 
-// The lines the patch composes for `release`, each with its line end.
-const std::string internalVersionLine = R"(        <add key="internalVersion" value="2.1.4"/>)"
-                                        "\r\n";
-const std::string externalVersionLine = R"(        <add key="externalVersion" value="2.1"/>)"
-                                        "\r\n";
+// A line the patch composes: eight spaces, the text, the line end.
+std::string composed(const std::string& text)
+{
+    return "        " + text + "\r\n";
+}
+
+// The lines the patch composes for `release`.
+const std::string internalVersionLine = composed(R"(<add key="internalVersion" value="2.1.4"/>)");
+const std::string externalVersionLine = composed(R"(<add key="externalVersion" value="2.1"/>)");
 const std::string supportedLanguagesLine =
-    R"(        <add key="supportedLanguages" value="en,de"/>)"
-    "\r\n";
-const std::string defaultLanguageLine = R"(        <add key="defaultLanguage" value="en"/>)"
-                                        "\r\n";
-const std::string shpImportMaxErrorsLine = R"(        <add key="shpImportMaxErrors" value="100" />)"
-                                           "\r\n";
+    composed(R"(<add key="supportedLanguages" value="en,de"/>)");
+const std::string defaultLanguageLine = composed(R"(<add key="defaultLanguage" value="en"/>)");
+const std::string shpImportMaxErrorsLine =
+    composed(R"(<add key="shpImportMaxErrors" value="100" />)");
 const std::string shpImportMaxFeaturesLine =
-    R"(        <add key="shpImportMaxFeatures" value="9999999" />)"
-    "\r\n";
+    composed(R"(<add key="shpImportMaxFeatures" value="9999999" />)");
 const std::string skyloompathLine =
-    R"(        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />)"
-    "\r\n";
-const std::string portalpathLine = R"(        <add key="portalpath" value="/Skyloom/portal/?" />)"
-                                   "\r\n";
+    composed(R"(<add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />)");
+const std::string portalpathLine =
+    composed(R"(<add key="portalpath" value="/Skyloom/portal/?" />)");
 const std::string skyloomcsspathLine =
-    R"(        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />)"
-    "\r\n";
+    composed(R"(<add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />)");
 const std::string defaultmapconfigLine =
-    R"(        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />)"
-    "\r\n";
+    composed(R"(<add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />)");
 const std::string adminmapconfigLine =
-    R"(        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />)"
-    "\r\n";
-const std::string customerLine = R"(        <add key="defaultSubscribeCustomer_id" value="0" />)"
-                                 "\r\n";
+    composed(R"(<add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />)");
+const std::string customerLine = composed(R"(<add key="defaultSubscribeCustomer_id" value="0" />)");
 
 // The six fixed settings in the order a missing-settings block adds them.
 const std::string fixedSettings = skyloompathLine + portalpathLine + skyloomcsspathLine +
@@ -171,26 +167,17 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
          0},
         {"an empty release value gives an empty value attribute",
          "<add key=\"defaultLanguage\" value=\"de\"/>\n</a>",
-         R"(        <add key="defaultLanguage" value=""/>)"
-         "\r\n" +
-             internalVersionLine +
-             R"(        <add key="externalVersion" value=""/>)"
-             "\r\n" +
-             supportedLanguagesLine + fixedSettings + "</a>\r\n",
+         composed(R"(<add key="defaultLanguage" value=""/>)") + internalVersionLine +
+             composed(R"(<add key="externalVersion" value=""/>)") + supportedLanguagesLine +
+             fixedSettings + "</a>\r\n",
          0,
          {"en,de", "", "2.1.4", "", "D"}},
         {"release values are written as received, without escaping",
          "<add key=\"a\"/>\n</a>",
-         "<add key=\"a\"/>\r\n"
-         R"(        <add key="internalVersion" value="1<2"/>)"
-         "\r\n"
-         R"(        <add key="externalVersion" value="1&amp;"/>)"
-         "\r\n"
-         R"(        <add key="supportedLanguages" value="en&de"/>)"
-         "\r\n"
-         R"(        <add key="defaultLanguage" value="e"n"/>)"
-         "\r\n" +
-             fixedSettings + "</a>\r\n",
+         "<add key=\"a\"/>\r\n" + composed(R"(<add key="internalVersion" value="1<2"/>)") +
+             composed(R"(<add key="externalVersion" value="1&amp;"/>)") +
+             composed(R"(<add key="supportedLanguages" value="en&de"/>)") +
+             composed(R"(<add key="defaultLanguage" value="e"n"/>)") + fixedSettings + "</a>\r\n",
          0,
          {"en&de", "e\"n", "1<2", "1&amp;", "D"}},
         {"a file without settings lines is copied",
