@@ -3,8 +3,11 @@
 # directory that holds the drive folders ("D:" for drive D) and checks the exit
 # status, that nothing is printed, and the result files byte for byte.
 #
-# usage: end_to_end.sh PROGRAM
-#        end_to_end.sh --wine PREFIX LINUX_PROGRAM PROGRAM.exe
+# usage: end_to_end.sh PROGRAM VERSION
+#        end_to_end.sh --wine PREFIX LINUX_PROGRAM PROGRAM.exe VERSION
+#
+# VERSION is the version that the build gave the program, which --version
+# must print.
 #
 # The second form runs the same cases on the Windows build under Wine, in the
 # Wine prefix PREFIX, where each drive folder becomes the drive of that letter.
@@ -19,6 +22,7 @@ if [ "${1-}" = --wine ]; then
     shift 3
 fi
 program=$(realpath "$1")
+program_version=${2:?"usage: end_to_end.sh [--wine PREFIX LINUX_PROGRAM] PROGRAM VERSION"}
 scratch=$(mktemp -d)
 trap 'unmap_drives; rm -rf "$scratch"' EXIT
 
@@ -321,36 +325,48 @@ expect_file "$(web_result D)" ""
 expect_file "$(server_result D)" ""
 expect_file "$(db_result D)" ""
 
-begin "an edition word that looks like an option is just an edition word"
-lay_installation C
-run --version en en 2.1.4
-expect_status 1
-expect_silent
-expect_patched C
-
-for count in 0 1 2 3; do
-    begin "$count arguments: usage on standard error, nothing patched"
+# The command lines that ask a question or are too short to run on, and a
+# full one whose edition word looks like a question: the exit status, what
+# standard output and standard error hold (the usage text, the version line or
+# nothing) and the words. Only the full call patches anything.
+command_lines=(
+    "0  usage   -     --help"
+    "0  usage   -     -h"
+    "0  usage   -     /?"
+    "0  version -     --version"
+    "64 -       usage -v"
+    "64 -       usage --help en"
+    "64 -       usage"
+    "64 -       usage edition"
+    "64 -       usage edition en"
+    "64 -       usage edition en en"
+    "1  -       -     --version en en 2.1.4"
+)
+for row in "${command_lines[@]}"; do
+    # read splits without expanding, so /? stays /?.
+    read -r expected_status expected_stdout expected_stderr words <<<"$row"
+    read -r -a args <<<"$words"
+    begin "command line '$words'"
     lay_installation C
-    args=(edition en en)
-    run "${args[@]:0:count}"
-    expect_status 64
-    [ -s "$scratch/stdout" ] && fail "printed on standard output"
-    grep -q '^usage: confpatch ' "$scratch/stderr" || fail "no usage text on standard error"
-    expect_absent "$(web_result C)"
-    expect_absent "$(server_result C)"
-    expect_absent "$(db_result C)"
+    run "${args[@]}"
+    expect_status "$expected_status"
+    for stream in stdout stderr; do
+        expected=expected_$stream
+        case ${!expected} in
+        -) [ -s "$scratch/$stream" ] && fail "printed on $stream: $(head -c 200 "$scratch/$stream")" ;;
+        usage) grep -q '^usage: confpatch ' "$scratch/$stream" || fail "no usage text on $stream" ;;
+        version) cmp -s "$scratch/$stream" <(printf 'confpatch %s\n' "$program_version") ||
+            fail "not 'confpatch $program_version' on $stream: $(head -c 200 "$scratch/$stream")" ;;
+        esac
+    done
+    if [ "$expected_status" = 1 ]; then
+        expect_patched C
+    else
+        expect_absent "$(web_result C)"
+        expect_absent "$(server_result C)"
+        expect_absent "$(db_result C)"
+    fi
 done
-
-begin "--help answers on standard output"
-run --help
-expect_status 0
-grep -q '^usage: confpatch ' "$scratch/stdout" || fail "no usage text on standard output"
-[ -s "$scratch/stderr" ] && fail "printed on standard error"
-
-begin "--version answers on standard output"
-run --version
-expect_status 0
-grep -Eq '^confpatch [0-9]+\.[0-9]+\.[0-9]+$' "$scratch/stdout" || fail "no version line: $(cat "$scratch/stdout")"
 
 finish
 echo "$passed passed, $failed failed, $skipped skipped"

@@ -58,7 +58,8 @@ function(add_windows_tests target)
 
   add_test(NAME end_to_end
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh
-      --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>)
+      --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
+      ${PROJECT_VERSION})
   set_tests_properties(end_to_end PROPERTIES FIXTURES_REQUIRED wine_prefix)
 
   add_test(NAME confpatch_imports_only_system_dlls

@@ -1,8 +1,10 @@
 #include "driver/run_sequence.h"
 #include "version.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,17 +15,29 @@ constexpr int requiredArguments = 4;
 
 constexpr const char* usage =
     "usage: confpatch EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
+    "       confpatch --help | -h | /?\n"
+    "       confpatch --version\n"
     "\n"
     "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
     "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
     "beside its configuration file. Prints nothing when it runs; the exit status\n"
     "is the sum of the patches' results.\n";
 
-// Answers a command line too short to run on: a sole --help or --version is a
-// question, anything else a mistake.
+// The ways of asking for help that people bring from other programs: the GNU
+// long option, its short form and the Windows one.
+constexpr const char* helpWords[] = {"--help", "-h", "/?"};
+
+bool asksForHelp(const char* word)
+{
+    return std::any_of(std::begin(helpWords), std::end(helpWords),
+                       [word](const char* help) { return std::strcmp(word, help) == 0; });
+}
+
+// Answers a command line too short to run on: a sole help word or --version
+// is a question, anything else a mistake.
 int answerShortCommandLine(int argc, char* argv[])
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && asksForHelp(argv[1])) {
         std::cout << usage;
         return 0;
     }
