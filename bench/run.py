@@ -180,13 +180,14 @@ def bench_installation(name, folder, tools, rounds, expected_status, with_awk=Tr
                 sys.exit(f"{name}: {key} exited {status}")
             samples[key].append((cpu, wall, peak))
 
-    written = sum(count_lines(r) for r in results)
-    for result in results:
+    lines = {result: count_lines(result) for result in results}
+    for result, wrote in lines.items():
         for kind in (k for k in commands if k != "confpatch"):
             copied = count_lines(copies / f"{kind}-{result.name}")
-            if copied != count_lines(result):
+            if copied != wrote:
                 sys.exit(f"{name}: the {kind} copy of {result.name} has {copied} lines, "
-                         f"confpatch wrote {count_lines(result)}")
+                         f"confpatch wrote {wrote}")
+    written = sum(lines.values())
     summary = {}
     for key, rows in samples.items():
         summary[key] = {

@@ -76,14 +76,6 @@ lay_web_config() {
 
 web_result() { echo "$1:/Inetpub/wwwroot/TLX/output5.txt"; }
 
-# lay_db_config DRIVE BYTES: the database configuration of DRIVE, from printf %b escapes.
-lay_db_config() {
-    mkdir -p "$1:/Inetpub/DbServices"
-    printf '%b' "$2" >"$1:/Inetpub/DbServices/DbConfig.xml"
-}
-
-db_result() { echo "$1:/Inetpub/DbServices/output2.txt"; }
-
 # lay_server_config DRIVE BYTES: the server configuration of DRIVE.
 lay_server_config() {
     mkdir -p "$1:/Inetpub/Skyloom/portal"
@@ -91,6 +83,14 @@ lay_server_config() {
 }
 
 server_result() { echo "$1:/Inetpub/Skyloom/portal/output6.txt"; }
+
+# lay_db_config DRIVE BYTES: the database configuration of DRIVE, from printf %b escapes.
+lay_db_config() {
+    mkdir -p "$1:/Inetpub/DbServices"
+    printf '%b' "$2" >"$1:/Inetpub/DbServices/DbConfig.xml"
+}
+
+db_result() { echo "$1:/Inetpub/DbServices/output2.txt"; }
 
 # lay_installation DRIVE: the three configuration files of DRIVE, as an installer finds them.
 lay_installation() {
