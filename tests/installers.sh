@@ -107,7 +107,7 @@ expect_setup_folder() {
 }
 
 nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
-msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn 'INETPUB=N:\Inetpub\'; }
+msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=N:\\Inetpub\\"; }
 # The NSIS uninstaller copies itself to the temporary folder and runs from
 # there, so wine returns at once: wait for its work to be done.
 nsis_uninstall() {
@@ -121,13 +121,11 @@ nsis_uninstall() {
 msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
 
 # What each installer leaves in its folder X:\Inetpub\setup.
-nsis_files="uninstall.exe"
-msi_files="confpatch.exe patch-portal.cmd"
+declare -A setup_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal.cmd")
 # The exit status of a failed installation: NSIS's "aborted by the script", and
-# msiexec's ERROR_INSTALL_FAILURE, 1627 under Wine (Windows gives 1603), of
+# msiexec's ERROR_FUNCTION_FAILED, 1627 under Wine (Windows gives 1603), of
 # which a Linux exit status keeps the low byte.
-nsis_failed=2
-msi_failed=$((1627 % 256))
+declare -A failed_status=([nsis]=2 [msi]=$((1627 % 256)))
 
 # Each case: its name, the release installed, how its portal differs from the
 # sample installation, and what the installers do: patch the parts named, or
@@ -160,9 +158,8 @@ for row in "${cases[@]}"; do
         echo "$case_name, $installer: status $status in $(($(milliseconds) - started)) ms"
 
         if [ "${outcome[0]}" = fail ]; then
-            expected_status=${installer}_failed
-            [ "$status" = "${!expected_status}" ] ||
-                fail "exit status $status, expected ${!expected_status}: $(head -c 400 "$scratch/output")"
+            [ "$status" = "${failed_status[$installer]}" ] ||
+                fail "exit status $status, expected ${failed_status[$installer]}: $(head -c 400 "$scratch/output")"
             expect_drive "after the failed install"
             expect_setup_folder
         else
@@ -171,8 +168,8 @@ for row in "${cases[@]}"; do
                 expect_patched "$part" "$version"
             done
             expect_drive "after the install"
-            files=${installer}_files
-            expect_setup_folder ${!files}
+            # shellcheck disable=SC2086 # one word per file name
+            expect_setup_folder ${setup_files[$installer]}
         fi
 
         [ "$status" = 0 ] || continue
