@@ -27,7 +27,7 @@
 ; Either way the result files that the run wrote are removed. Should a
 ; configuration file fail to be replaced, the ones already replaced are put
 ; back before the installation is aborted. The macro uses $R0 to $R9 and gives
-; them back as they were.
+; them back as they were; pass none of them as an argument.
 
 !include "LogicLib.nsh"
 
