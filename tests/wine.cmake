@@ -10,17 +10,9 @@ if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
     "-D BUILD_TESTING=OFF to build confpatch.exe alone.")
 endif()
 
-# GoogleTest for Windows, built with the cross compiler from the sources that
-# Debian's googletest package ships. Its own warnings are not ours to fix.
-set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built for the Windows tests")
-set(BUILD_GMOCK OFF)
-set(INSTALL_GTEST OFF)
-add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
-set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
-
 # A fresh Wine prefix for each test run, made before the tests that need it.
 # The unit tests that lay out files get a spare drive in it, mapped to an empty
-# folder of the build tree (see tests/patch_files_test.cpp).
+# folder of the build tree (see tests/file_pair_test.cpp).
 set(unit_test_drive T)
 add_test(NAME wine_prefix
   COMMAND ${CMAKE_COMMAND}

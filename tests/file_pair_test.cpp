@@ -1,14 +1,17 @@
-// How a patch treats its two files on disk, shown with the database patch:
-// the files are composed from the drive letter, the result file is created or
-// emptied, and a file that can't be opened is reported to nobody.
+// How a configuration file and its result file are treated on disk: both are
+// named from the drive letter, the result file is created or emptied, and a
+// file that can't be opened does not stop the rewrite.
 
-#include "patches/db_config.h"
+#include "io/file_pair.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -46,7 +49,7 @@ std::set<fs::path> everythingUnder(const fs::path& folder)
 // the environment variable CONFPATCH_TEST_DRIVE, mapped to a folder of their
 // own (`subst T: C:\scratch`; the Wine test run maps one in its prefix), one
 // test at a time.
-class PatchFiles : public ::testing::Test {
+class FilePairOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -101,82 +104,100 @@ private:
     fs::path previousDir_;
 };
 
-const std::string mysqlEntry =
-    "<Database name=\"MYSQL\" enabled=\"true\">\r\n<user>\r\nroot\r\n</Database>";
+const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
+                       R"(:\Inetpub\DbServices\output2.txt)"};
 
-TEST_F(PatchFiles, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
+// What the rewrite returns after copying a file, and what the pair returns when
+// it could not read the file at all.
+constexpr int copied = 5;
+constexpr int unread = 7;
+
+// Copies every line, the way a patch copies the lines it does not touch.
+int copyLines(std::istream& config, std::ostream& result)
 {
-    const std::string original = mysqlEntry + "\r\n\x1A";
+    LineWriter writer(result);
+    forEachLine(config, [&](const std::string& line) { writer.writeLine(line); });
+    return copied;
+}
+
+int rewriteOn(const std::string& drive)
+{
+    return rewriteFilePair(drive, dbFiles, unread, copyLines);
+}
+
+const std::string configBytes = "<user>\r\nroot";
+
+TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
+{
+    const std::string original = "<user>\nroot\r\n\x1A";
     writeFile(config, original);
     writeFile(result, "an old result that is much longer than the new one will be\r\n");
 
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), copied);
 
-    EXPECT_EQ(contentOf(result),
-              "<Database name=\"MYSQL\" enabled=\"true\">\r\n<user>\r\n\t\t\ttarvik\r\n"
-              "</Database>\r\n\r\n");
+    EXPECT_EQ(contentOf(result), "<user>\r\nroot\r\n\r\n");
     EXPECT_EQ(contentOf(config), original);
 }
 
-TEST_F(PatchFiles, MissingConfigurationLeavesAnEmptyResult)
+TEST_F(FilePairOnDisk, MissingConfigurationLeavesAnEmptyResult)
 {
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), unread);
     ASSERT_TRUE(fs::exists(result));
     EXPECT_EQ(fs::file_size(result), 0U);
 
     writeFile(result, "old\r\n");
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), unread);
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
-TEST_F(PatchFiles, ConfigurationThatIsAFolderLeavesAnEmptyResult)
+TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderLeavesAnEmptyResult)
 {
     fs::create_directory(config);
     writeFile(result, "old\r\n");
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), unread);
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
-TEST_F(PatchFiles, ResultThatCantBeOpenedIsLeftAlone)
+TEST_F(FilePairOnDisk, ResultThatCantBeOpenedIsLeftAlone)
 {
-    writeFile(config, mysqlEntry);
+    writeFile(config, configBytes);
     fs::create_directory(result);
     writeFile(result / "inside", "kept");
 
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), copied);
 
     EXPECT_TRUE(fs::is_directory(result));
     EXPECT_EQ(contentOf(result / "inside"), "kept");
-    EXPECT_EQ(contentOf(config), mysqlEntry);
+    EXPECT_EQ(contentOf(config), configBytes);
 }
 
-TEST_F(PatchFiles, MissingFolderCreatesNothing)
+TEST_F(FilePairOnDisk, MissingFolderCreatesNothing)
 {
     fs::remove_all(folder);
     const auto before = everythingUnder(".");
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), unread);
     EXPECT_EQ(everythingUnder("."), before);
 }
 
-TEST_F(PatchFiles, FullDiskEndsTheWritingButNotThePatch)
+TEST_F(FilePairOnDisk, FullDiskEndsTheWritingButNotThePatch)
 {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
     }
-    writeFile(config, mysqlEntry);
+    writeFile(config, configBytes);
     fs::create_symlink("/dev/full", result);
 
-    EXPECT_EQ(patchDbConfig(drive), 0);
+    EXPECT_EQ(rewriteOn(drive), copied);
 
     EXPECT_TRUE(fs::is_symlink(result));
-    EXPECT_EQ(contentOf(config), mysqlEntry);
+    EXPECT_EQ(contentOf(config), configBytes);
 }
 
-TEST_F(PatchFiles, ZeroDriveLetterOpensNothing)
+TEST_F(FilePairOnDisk, ZeroDriveLetterOpensNothing)
 {
-    writeFile(config, mysqlEntry);
+    writeFile(config, configBytes);
     const auto before = everythingUnder(".");
-    EXPECT_EQ(patchDbConfig(std::string(1, '\0')), 0);
+    EXPECT_EQ(rewriteOn(std::string(1, '\0')), unread);
     EXPECT_EQ(everythingUnder("."), before);
 }
 
