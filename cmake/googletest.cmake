@@ -15,7 +15,7 @@ if(NOT TARGET GTest::gtest_main)
     message(FATAL_ERROR
       "The tests need GoogleTest, and there is neither an installed one nor its "
       "sources in ${GOOGLETEST_SOURCE_DIR}. Install Debian's googletest package "
-      "(sudo apt-get install -y googletest), or configure with -D BUILD_TESTING=OFF "
+      "(apt-get install -y googletest), or configure with -D BUILD_TESTING=OFF "
       "to build the program alone.")
   endif()
   set(BUILD_GMOCK OFF)
