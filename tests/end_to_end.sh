@@ -329,6 +329,52 @@ expect_file "$(web_result D)" ""
 expect_file "$(server_result D)" ""
 expect_file "$(db_result D)" ""
 
+# Files that fail, alone or together. A configuration file that exists but
+# can't be read gives 66, a result file that can't be created 73, a write that
+# fails 74; the most serious failure of the run decides its status. A part
+# that is not installed (its configuration or its folder is missing) is no
+# failure. Every patch still runs: each part untouched by the case is patched
+# as usual, and no configuration file is changed.
+web_config_folder() { rm "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; mkdir "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; }
+db_config_folder() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; mkdir "$1:/Inetpub/DbServices/DbConfig.xml"; }
+db_result_folder() { mkdir "$(db_result "$1")"; }
+server_result_full() { ln -s /dev/full "$(server_result "$1")"; }
+web_result_full() { ln -s /dev/full "$(web_result "$1")"; }
+server_config_missing() { rm "$1:/Inetpub/Skyloom/portal/ServerConfig.xml"; }
+server_folder_missing() { rm -r "$1:/Inetpub/Skyloom"; }
+db_folder_missing() { rm -r "$1:/Inetpub/DbServices"; }
+db_result_folder_without_config() { db_config_missing "$1"; db_result_folder "$1"; }
+db_config_missing() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; }
+
+failures=(
+    "66 db_config_folder"
+    "73 db_result_folder"
+    "74 server_result_full"
+    "73 web_config_folder db_result_folder"
+    "74 web_result_full db_config_folder db_result_folder"
+    "1  server_config_missing"
+    "1  server_folder_missing"
+    "1  db_folder_missing"
+    "1  db_result_folder_without_config"
+)
+for row in "${failures[@]}"; do
+    read -r expected_status setups <<<"$row"
+    begin "failing files: $setups"
+    lay_installation D
+    for setup in $setups; do "$setup" D; done
+    run edition en,de fr 2.1.4 D
+    expect_status "$expected_status"
+    expect_silent
+    for part in web server db; do
+        [[ $setups == *"${part}_"* ]] && continue
+        patched=${part}_patched
+        expect_file "$("${part}_result" D)" "${!patched}"
+    done
+    [ -f D:/Inetpub/wwwroot/TLX/webconfig.xml ] && expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_input"
+    [ -f D:/Inetpub/Skyloom/portal/ServerConfig.xml ] && expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
+    [ -f D:/Inetpub/DbServices/DbConfig.xml ] && expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
+done
+
 # The command lines that ask a question or are too short to run on, and a
 # full one whose edition word looks like a question: the exit status, what
 # standard output and standard error hold (the usage text, the version line or

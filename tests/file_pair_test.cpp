@@ -14,6 +14,8 @@
 #include <istream>
 #include <iterator>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -120,9 +122,16 @@ int copyLines(std::istream& config, std::ostream& result)
     return copied;
 }
 
-int rewriteOn(const std::string& drive)
+RewriteOutcome rewriteOn(const std::string& drive)
 {
     return rewriteFilePair(drive, dbFiles, unread, copyLines);
+}
+
+// Compares outcomes field by field, so that a failure names the field.
+void expectOutcome(const RewriteOutcome& outcome, int result, FileFailure failure)
+{
+    EXPECT_EQ(outcome.result, result);
+    EXPECT_EQ(outcome.failure, failure);
 }
 
 const std::string configBytes = "<user>\r\nroot";
@@ -133,7 +142,7 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
     writeFile(config, original);
     writeFile(result, "an old result that is much longer than the new one will be\r\n");
 
-    EXPECT_EQ(rewriteOn(drive), copied);
+    expectOutcome(rewriteOn(drive), copied, FileFailure::none);
 
     EXPECT_EQ(contentOf(result), "<user>\r\nroot\r\n\r\n");
     EXPECT_EQ(contentOf(config), original);
@@ -141,45 +150,67 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
 
 TEST_F(FilePairOnDisk, MissingConfigurationLeavesAnEmptyResult)
 {
-    EXPECT_EQ(rewriteOn(drive), unread);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
     ASSERT_TRUE(fs::exists(result));
     EXPECT_EQ(fs::file_size(result), 0U);
 
     writeFile(result, "old\r\n");
-    EXPECT_EQ(rewriteOn(drive), unread);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
-TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderLeavesAnEmptyResult)
+TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderFailsAndLeavesAnEmptyResult)
 {
     fs::create_directory(config);
     writeFile(result, "old\r\n");
-    EXPECT_EQ(rewriteOn(drive), unread);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::configUnreadable);
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
-TEST_F(FilePairOnDisk, ResultThatCantBeOpenedIsLeftAlone)
+TEST_F(FilePairOnDisk, ResultThatCantBeOpenedFailsAndIsLeftAlone)
 {
     writeFile(config, configBytes);
     fs::create_directory(result);
     writeFile(result / "inside", "kept");
 
-    EXPECT_EQ(rewriteOn(drive), copied);
+    expectOutcome(rewriteOn(drive), copied, FileFailure::resultNotCreated);
 
     EXPECT_TRUE(fs::is_directory(result));
     EXPECT_EQ(contentOf(result / "inside"), "kept");
     EXPECT_EQ(contentOf(config), configBytes);
 }
 
+TEST_F(FilePairOnDisk, TheMoreSeriousFailureOfThePairIsReported)
+{
+    fs::create_directory(config);
+    fs::create_directory(result);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::resultNotCreated);
+}
+
+TEST_F(FilePairOnDisk, MissingConfigurationMakesNoResultFailureAFailure)
+{
+    fs::create_directory(result);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    EXPECT_TRUE(fs::is_directory(result));
+}
+
+TEST_F(FilePairOnDisk, FolderOnTheWayThatIsAFileMeansNoConfiguration)
+{
+    fs::remove_all(folder);
+    writeFile(folder, "a file where the folder should be");
+    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    EXPECT_EQ(contentOf(folder), "a file where the folder should be");
+}
+
 TEST_F(FilePairOnDisk, MissingFolderCreatesNothing)
 {
     fs::remove_all(folder);
     const auto before = everythingUnder(".");
-    EXPECT_EQ(rewriteOn(drive), unread);
+    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
     EXPECT_EQ(everythingUnder("."), before);
 }
 
-TEST_F(FilePairOnDisk, FullDiskEndsTheWritingButNotThePatch)
+TEST_F(FilePairOnDisk, FullDiskFailsAndEndsTheWritingButNotTheRewrite)
 {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
@@ -187,7 +218,7 @@ TEST_F(FilePairOnDisk, FullDiskEndsTheWritingButNotThePatch)
     writeFile(config, configBytes);
     fs::create_symlink("/dev/full", result);
 
-    EXPECT_EQ(rewriteOn(drive), copied);
+    expectOutcome(rewriteOn(drive), copied, FileFailure::resultNotWritten);
 
     EXPECT_TRUE(fs::is_symlink(result));
     EXPECT_EQ(contentOf(config), configBytes);
@@ -197,8 +228,76 @@ TEST_F(FilePairOnDisk, ZeroDriveLetterOpensNothing)
 {
     writeFile(config, configBytes);
     const auto before = everythingUnder(".");
-    EXPECT_EQ(rewriteOn(std::string(1, '\0')), unread);
+    expectOutcome(rewriteOn(std::string(1, '\0')), unread, FileFailure::none);
     EXPECT_EQ(everythingUnder("."), before);
+}
+
+// A device that gives `bytes` and then fails every read.
+class SourceFailingAfter : public std::streambuf {
+public:
+    explicit SourceFailingAfter(std::string bytes) : bytes_(std::move(bytes))
+    {
+        setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::runtime_error("device error"); }
+
+private:
+    std::string bytes_;
+};
+
+// A file system that takes `room` bytes and refuses the rest, as a full disk.
+class SinkFullAfter : public std::streambuf {
+public:
+    explicit SinkFullAfter(std::size_t room) : room_(room) {}
+
+protected:
+    std::streamsize xsputn(const char* /*bytes*/, std::streamsize count) override
+    {
+        const auto size = static_cast<std::size_t>(count);
+        if (size > room_) {
+            return 0;
+        }
+        room_ -= size;
+        return count;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(RewriteStreams, ReportsWhatFailedWhileTheRewriteRan)
+{
+    // More than one read's worth, so that the input fails midway.
+    const std::string lines = [] {
+        std::string text;
+        while (text.size() < 100000) {
+            text += "<add key=\"a\" value=\"1\"/>\n";
+        }
+        return text;
+    }();
+    const struct {
+        const char* name;
+        bool readFails;
+        std::size_t resultRoom;
+        FileFailure failure;
+    } cases[] = {
+        {"both streams hold up", false, 1000000, FileFailure::none},
+        {"a read fails midway", true, 1000000, FileFailure::configUnreadable},
+        {"a write fails midway", false, 1000, FileFailure::resultNotWritten},
+        {"both fail: the write counts", true, 1000, FileFailure::resultNotWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceFailingAfter failingSource(lines);
+        std::istringstream goodSource(lines);
+        std::istream config(c.readFails ? static_cast<std::streambuf*>(&failingSource)
+                                        : goodSource.rdbuf());
+        SinkFullAfter sink(c.resultRoom);
+        std::ostream result(&sink);
+        expectOutcome(rewriteStreams(config, result, copyLines), copied, c.failure);
+    }
 }
 
 }  // namespace

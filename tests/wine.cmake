@@ -1,6 +1,7 @@
 # The tests of the Windows build, run under Wine: the unit tests, a check that
-# confpatch.exe needs no DLL beside it, and the end-to-end cases on real drive
-# letters, whose results must match those of the Linux build byte for byte.
+# confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
+# letters, whose results must match those of the Linux build byte for byte, and
+# a configuration file with the read-only attribute.
 # tests/CMakeLists.txt includes this file in a cross build.
 
 if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
@@ -53,6 +54,11 @@ function(add_windows_tests target)
       --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
       ${PROJECT_VERSION})
   set_tests_properties(end_to_end PROPERTIES FIXTURES_REQUIRED wine_prefix)
+
+  # Makes a prefix of its own, as another user: it needs none of the above.
+  add_test(NAME read_only_configuration
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/read_only_under_wine.sh $<TARGET_FILE:confpatch>)
+  set_tests_properties(read_only_configuration PROPERTIES SKIP_RETURN_CODE 77)
 
   add_test(NAME confpatch_imports_only_system_dlls
     COMMAND ${CMAKE_COMMAND}

@@ -2,9 +2,13 @@
 
 #include "drive_path.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <istream>
 #include <ostream>
+#include <system_error>
 
 namespace {
 
@@ -20,16 +24,19 @@ public:
             std::setvbuf(file_, nullptr, _IONBF, 0);
         }
     }
-    ~ResultFile() override
-    {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
+    ~ResultFile() override { close(); }
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
 
     bool isOpen() const { return file_ != nullptr; }
+
+    // Closes the file; false when the file system reports that it failed.
+    bool close()
+    {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        return file == nullptr || std::fclose(file) == 0;
+    }
 
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
@@ -54,10 +61,35 @@ private:
     std::FILE* file_;
 };
 
+// Whether nothing at all is at `path`: no such file, a folder on the way that
+// is missing or is no folder, or no path at all.
+bool nothingAt(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
 }  // namespace
 
-int rewriteFilePair(const std::string& driveLetter, const FilePair& files, int resultWhenUnread,
-                    const RewriteLines& rewrite)
+RewriteOutcome rewriteStreams(std::istream& config, std::ostream& result,
+                              const RewriteLines& rewrite)
+{
+    // A failing read ends the input like its end and leaves the stream bad; a
+    // failing write leaves the result stream bad, which it was not before.
+    const bool resultWasGood = result.good();
+    const int rewriteResult = rewrite(config, result);
+    FileFailure failure = FileFailure::none;
+    if (config.bad()) {
+        failure = FileFailure::configUnreadable;
+    }
+    if (resultWasGood && result.bad()) {
+        failure = FileFailure::resultNotWritten;
+    }
+    return {rewriteResult, failure};
+}
+
+RewriteOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& files,
+                               int resultWhenUnread, const RewriteLines& rewrite)
 {
     const std::string configPath = composePath(driveLetter, files.config);
     const std::string resultPath = composePath(driveLetter, files.result);
@@ -67,15 +99,33 @@ int rewriteFilePair(const std::string& driveLetter, const FilePair& files, int r
     // its result file is left empty. Binary mode keeps every byte, a final
     // Ctrl-Z included, in place; the reader applies the text conventions.
     std::fstream config(configPath, std::ios::in | std::ios::out | std::ios::binary);
+    const bool configMissing = !config.is_open() && nothingAt(configPath);
 
     ResultFile resultFile(resultPath);
     std::ostream result(&resultFile);
+    FileFailure resultFailure = FileFailure::none;
     if (!resultFile.isOpen()) {
         result.setstate(std::ios::badbit);
+        resultFailure = FileFailure::resultNotCreated;
     }
 
-    if (!config.is_open()) {
-        return resultWhenUnread;
+    RewriteOutcome outcome{resultWhenUnread, FileFailure::none};
+    if (config.is_open()) {
+        outcome = rewriteStreams(config, result, rewrite);
+    } else if (!configMissing) {
+        outcome.failure = FileFailure::configUnreadable;
     }
-    return rewrite(config, result);
+    // Every line was flushed as it was written, but the file system may still
+    // report at closing that bytes did not reach the file.
+    if (!resultFile.close()) {
+        resultFailure = std::max(resultFailure, FileFailure::resultNotWritten);
+    }
+    outcome.failure = std::max(outcome.failure, resultFailure);
+
+    // A part of the installation that is not there is nothing to patch, so
+    // nothing about its files is a failure.
+    if (configMissing) {
+        outcome.failure = FileFailure::none;
+    }
+    return outcome;
 }

@@ -27,8 +27,12 @@ void LineWriter::writeLine(std::initializer_list<std::string_view> pieces)
     pending_.append("\r\n");
     handOver();
     // The writer talks to the stream buffer directly: it keeps the failed
-    // state itself, and a line costs one hand-over and one flush.
+    // state itself, and a line costs one hand-over and one flush. The stream
+    // is told too, so that whoever opened it learns of the failure.
     failed_ = failed_ || output_.rdbuf()->pubsync() == -1;
+    if (failed_) {
+        output_.setstate(std::ios::badbit);
+    }
 }
 
 // Appends bytes to the line being written, each LF as CR LF. A long run of

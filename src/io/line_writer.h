@@ -13,7 +13,8 @@
 //
 // Every LF inside a piece becomes CR LF too; every other byte, a zero byte
 // included, is written as it is. Once a write fails (a full disk), nothing more
-// is written, so the file keeps exactly what the file system accepted.
+// is written, so the file keeps exactly what the file system accepted, and the
+// stream is left bad.
 class LineWriter {
 public:
     explicit LineWriter(std::ostream& output);

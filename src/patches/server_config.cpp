@@ -52,7 +52,7 @@ int rewriteServerConfig(std::istream& config, std::ostream& result)
     return 1;
 }
 
-int patchServerConfig(std::string driveLetter)
+RewriteOutcome patchServerConfig(std::string driveLetter)
 {
     return rewriteFilePair(driveLetter, serverConfigFiles, 1, rewriteServerConfig);
 }

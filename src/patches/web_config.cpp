@@ -226,7 +226,7 @@ int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::o
     return blockWritten ? 0 : 1;
 }
 
-int patchWebConfig(WebConfigParams params)
+RewriteOutcome patchWebConfig(WebConfigParams params)
 {
     return rewriteFilePair(params.driveLetter, webConfigFiles, 1,
                            [&params](std::istream& config, std::ostream& result) {
