@@ -1,13 +1,15 @@
 # Lays the sample installation out as drive D in WORKDIR, runs the program on
-# it the way an installer would, and shows what each patch changed.
+# it the way an installer would, and shows what each patch changed. With
+# EXPECTED, it checks instead that the run gives exit status 1 and, byte for
+# byte, the result files kept under EXPECTED, and fails otherwise.
 #
-# cmake -D PROGRAM=... -D EXAMPLES=... -D WORKDIR=... -P demo.cmake
+# cmake -D PROGRAM=... -D EXAMPLES=... -D WORKDIR=... [-D EXPECTED=...] -P demo.cmake
 
 file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}/D:")
 file(COPY "${EXAMPLES}/Inetpub" DESTINATION "${WORKDIR}/D:")
 
-set(arguments edition en en 2.1.4 D)
+set(arguments edition en,de en 2.1.4 D)
 list(JOIN arguments " " shown)
 message("\n$ confpatch ${shown}        (in ${WORKDIR})")
 execute_process(COMMAND "${PROGRAM}" ${arguments}
@@ -20,12 +22,41 @@ set(pairs
   "Skyloom/portal/ServerConfig.xml|Skyloom/portal/output6.txt"
   "DbServices/DbConfig.xml|DbServices/output2.txt"
 )
+set(folder "${WORKDIR}/D:/Inetpub")
+
+if(EXPECTED)
+  set(faults)
+  if(NOT status EQUAL 1)
+    list(APPEND faults "exit status ${status}, expected 1")
+  endif()
+  foreach(pair IN LISTS pairs)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 config)
+    list(GET pair 1 result)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+      "${folder}/${result}" "${EXPECTED}/Inetpub/${result}" RESULT_VARIABLE differs)
+    if(differs)
+      list(APPEND faults "D:/Inetpub/${result} differs from ${EXPECTED}/Inetpub/${result}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+      "${folder}/${config}" "${EXAMPLES}/Inetpub/${config}" RESULT_VARIABLE changed)
+    if(changed)
+      list(APPEND faults "D:/Inetpub/${config} was changed")
+    endif()
+  endforeach()
+  if(faults)
+    list(JOIN faults "\n" faults)
+    message(FATAL_ERROR "${faults}")
+  endif()
+  message("the sample installation gives the expected results")
+  return()
+endif()
+
 find_program(DIFF diff)
 foreach(pair IN LISTS pairs)
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 config)
   list(GET pair 1 result)
-  set(folder "${WORKDIR}/D:/Inetpub")
   if(NOT EXISTS "${folder}/${result}")
     message("D:/Inetpub/${result} was not written\n")
   elseif(DIFF)

@@ -2,7 +2,8 @@
 // end as CR LF, and one more line end; a written line is its pieces with every
 // LF as CR LF, and a CR LF after them.
 
-#include "patches/line_io.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
 #include "properties.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -30,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int unused = 0;
     const std::string copy =
         rewriteToString(input, unused, [](std::istream& in, std::ostream& out) {
-            LineReader reader(in);
             LineWriter writer(out);
-            forEachLine(reader, [&](const std::string& line) { writer.writeLine(line); });
+            forEachLine(in, [&](const std::string& line) { writer.writeLine(line); });
             return 0;
         });
     const std::string text = input.substr(0, input.find('\x1a'));

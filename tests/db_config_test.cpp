@@ -2,10 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// The lines of an input file, each followed by LF.
+std::string lf(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (const std::string_view line : lines) {
+        text.append(line).append("\n");
+    }
+    return text;
+}
+
+// The lines of a result file, each followed by CR LF.
+std::string crLf(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (const std::string_view line : lines) {
+        text.append(line).append("\r\n");
+    }
+    return text;
+}
+
+// The lines that mark and close a MYSQL entry, and the account lines the
+// patch writes into it.
+const std::string marker = R"(<Database name="MYSQL" enabled="true">)";
+const std::string closing = "</Database>";
+constexpr std::string_view userName = "\t\t\ttarvik";
+constexpr std::string_view password = "\t\t\ttarvik580";
 
 std::string rewrite(const std::string& input)
 {
@@ -25,75 +54,54 @@ TEST(DbConfigPatch, WritesTheFixedAccountIntoMysqlEntries)
 {
     const DbCase cases[] = {
         {"served layout",
-         "<Databases>\n"
-         "  <Database name=\"MYSQL\" enabled=\"true\">\n"
-         "    <user>\n"
-         "      root\n"
-         "    </user>\n"
-         "    <password>\n"
-         "      secret\n"
-         "    </password>\n"
-         "  </Database>\n"
-         "</Databases>\n",
-         "<Databases>\r\n"
-         "  <Database name=\"MYSQL\" enabled=\"true\">\r\n"
-         "    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n"
-         "    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n"
-         "  </Database>\r\n"
-         "</Databases>\r\n"
-         "\r\n"},
+         lf({"<Databases>", marker, "<user>", "root", "</user>", "<password>", "secret",
+             "</password>", closing, "</Databases>"}),
+         crLf({"<Databases>", marker, "<user>", userName, "</user>", "<password>", password,
+               "</password>", closing, "</Databases>", ""})},
         {"markers that do not match leave everything as it is",
-         "<Database name=\"MYSQL\" enabled=\"false\">\n<user>\nroot\n</Database>\n"
-         "<Database enabled=\"true\" name=\"MYSQL\">\n<user>\nroot\n</Database>\n"
-         "<Database name=\"MYSQL\"  enabled=\"true\">\n<user>\nroot\n</Database>\n"
-         "<Database name='MYSQL' enabled='true'>\n<user>\nroot\n</Database>\n"
-         "<Database name=\"mysql\" enabled=\"true\">\n<user>\nroot",
-         "<Database name=\"MYSQL\" enabled=\"false\">\r\n<user>\r\nroot\r\n</Database>\r\n"
-         "<Database enabled=\"true\" name=\"MYSQL\">\r\n<user>\r\nroot\r\n</Database>\r\n"
-         "<Database name=\"MYSQL\"  enabled=\"true\">\r\n<user>\r\nroot\r\n</Database>\r\n"
-         "<Database name='MYSQL' enabled='true'>\r\n<user>\r\nroot\r\n</Database>\r\n"
-         "<Database name=\"mysql\" enabled=\"true\">\r\n<user>\r\nroot\r\n"},
+         lf({R"(<Database name="MYSQL" enabled="false">)", "<user>", "root", closing,
+             R"(<Database enabled="true" name="MYSQL">)", "<user>", "root", closing,
+             R"(<Database name="MYSQL"  enabled="true">)", "<user>", "root", closing,
+             R"(<Database name='MYSQL' enabled='true'>)", "<user>", "root", closing,
+             R"(<Database name="mysql" enabled="true">)", "<user>"}) +
+             "root",
+         crLf({R"(<Database name="MYSQL" enabled="false">)", "<user>", "root", closing,
+               R"(<Database enabled="true" name="MYSQL">)", "<user>", "root", closing,
+               R"(<Database name="MYSQL"  enabled="true">)", "<user>", "root", closing,
+               R"(<Database name='MYSQL' enabled='true'>)", "<user>", "root", closing,
+               R"(<Database name="mysql" enabled="true">)", "<user>", "root"})},
         {"user and password of another entry are kept",
-         "<Database name=\"ORACLE\" "
-         "enabled=\"true\">\n<user>\nscott\n<password>\ntiger\n</Database>",
-         "<Database name=\"ORACLE\" enabled=\"true\">\r\n<user>\r\nscott\r\n<password>\r\ntiger\r\n"
-         "</Database>\r\n"},
+         lf({R"(<Database name="ORACLE" enabled="true">)", "<user>", "scott", "<password>",
+             "tiger"}) +
+             closing,
+         crLf({R"(<Database name="ORACLE" enabled="true">)", "<user>", "scott", "<password>",
+               "tiger", closing})},
         {"two entries are both patched, lines between them kept",
-         "name=\"MYSQL\" enabled=\"true\"\n<user>\na\n</Database>\n<user>\nkept\n"
-         "name=\"MYSQL\" enabled=\"true\"\n<password>\nb\n</Database>",
-         "name=\"MYSQL\" "
-         "enabled=\"true\"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n<user>\r\nkept\r\n"
-         "name=\"MYSQL\" enabled=\"true\"\r\n<password>\r\n\t\t\ttarvik580\r\n</Database>\r\n"},
+         lf({marker, "<user>", "a", closing, "<user>", "kept", marker, "<password>", "b"}) +
+             closing,
+         crLf({marker, "<user>", userName, closing, "<user>", "kept", marker, "<password>",
+               password, closing})},
         {"a value line holding the closing tag is replaced and the entry stays open",
-         "name=\"MYSQL\" enabled=\"true\"\n<user>\n</Database>\n<password>\nb\n</Database>",
-         "name=\"MYSQL\" "
-         "enabled=\"true\"\r\n<user>\r\n\t\t\ttarvik\r\n<password>\r\n\t\t\ttarvik580\r\n</"
-         "Database>\r\n"},
+         lf({marker, "<user>", closing, "<password>", "b"}) + closing,
+         crLf({marker, "<user>", userName, "<password>", password, closing})},
         {"a line holding both tags counts as the user tag",
-         "name=\"MYSQL\" enabled=\"true\"\n<user><password>\nvalue\nnext\n</Database>",
-         "name=\"MYSQL\" "
-         "enabled=\"true\"\r\n<user><password>\r\n\t\t\ttarvik\r\nnext\r\n</Database>\r\n"},
+         lf({marker, "<user><password>", "value", "next"}) + closing,
+         crLf({marker, "<user><password>", userName, "next", closing})},
         {"a tag beside the closing tag keeps the entry open",
-         "name=\"MYSQL\" enabled=\"true\"\n<user></Database>\nroot\n<password>\nb\n</Database>",
-         "name=\"MYSQL\" "
-         "enabled=\"true\"\r\n<user></"
-         "Database>\r\n\t\t\ttarvik\r\n<password>\r\n\t\t\ttarvik580\r\n</Database>\r\n"},
+         lf({marker, "<user></Database>", "root", "<password>", "b"}) + closing,
+         crLf({marker, "<user></Database>", userName, "<password>", password, closing})},
         {"the marker line is looked at for the marker only",
-         "<Database name=\"MYSQL\" "
-         "enabled=\"true\"><user></Database>\nkept\n<password>\nb\n</Database>",
-         "<Database name=\"MYSQL\" "
-         "enabled=\"true\"><user></Database>\r\nkept\r\n<password>\r\n\t\t\ttarvik580\r\n</"
-         "Database>\r\n"},
-        {"a user tag as the last line still gets the account line",
-         "name=\"MYSQL\" enabled=\"true\"\n<user>",
-         "name=\"MYSQL\" enabled=\"true\"\r\n<user>\r\n\t\t\ttarvik\r\n"},
-        {"a user tag with a final line end gets it once",
-         "name=\"MYSQL\" enabled=\"true\"\n<user>\n",
-         "name=\"MYSQL\" enabled=\"true\"\r\n<user>\r\n\t\t\ttarvik\r\n"},
+         lf({marker + "<user></Database>", "kept", "<password>", "b"}) + closing,
+         crLf({marker + "<user></Database>", "kept", "<password>", password, closing})},
+        {"a user tag as the last line still gets the account line", lf({marker}) + "<user>",
+         crLf({marker, "<user>", userName})},
+        {"a user tag with a final line end gets it once", lf({marker, "<user>"}),
+         crLf({marker, "<user>", userName})},
+        {"a password tag as the last line still gets the account line", lf({marker}) + "<password>",
+         crLf({marker, "<password>", password})},
         {"an entry left open at the end is copied through",
-         "name=\"MYSQL\" enabled=\"true\"\n<password>\nb\nrest",
-         "name=\"MYSQL\" enabled=\"true\"\r\n<password>\r\n\t\t\ttarvik580\r\nrest\r\n"},
-        {"empty input", "", "\r\n"},
+         lf({marker, "<password>", "b"}) + "rest", crLf({marker, "<password>", password, "rest"})},
+        {"empty input", "", crLf({""})},
     };
     for (const DbCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,20 +202,24 @@ expect_absent() {
 
 listing() { find . | LC_ALL=C sort; }
 
-web_input='<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n'
-web_patched='<configuration>\r\n  <appSettings>\r\n        <add key="defaultLanguage" value="en"/>\r\n        <add key="internalVersion" value="2.1.4"/>\r\n        <add key="supportedLanguages" value="en"/>\r\n        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n        <add key="portalpath" value="/Skyloom/portal/?" />\r\n        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n        <add key="defaultSubscribeCustomer_id" value="0" />\r\n  </appSettings>\r\n</configuration>\r\n\r\n'
+web_input='<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add key="internalVersion" value="2.0.7" />\r\n    <add key="externalVersion" value="2.0" />\r\n  </appSettings>\r\n</configuration>\r\n'
+web_patched='<configuration>\r\n  <appSettings>\r\n        <add key="defaultLanguage" value="fr"/>\r\n        <add key="internalVersion" value="2.1.4"/>\r\n        <add key="externalVersion" value="2.1"/>\r\n        <add key="supportedLanguages" value="en,de"/>\r\n        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n        <add key="portalpath" value="/Skyloom/portal/?" />\r\n        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n        <add key="defaultSubscribeCustomer_id" value="0" />\r\n  </appSettings>\r\n</configuration>\r\n\r\n'
 db_input='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
 db_patched='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
 
 server_input='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
 server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n'
 
+# Every run gives each position of the command line a value of its own (the
+# languages en,de, the default language fr, the version 2.1.4), so a value
+# taken from the wrong position shows in the web configuration's result.
+#
 # The exit status is the web patch's result (0 once the web configuration got a
 # missing-settings block, 1 when it got none), plus 1 when the server patch
 # runs, plus the database patch's 0.
 begin "typical run"
 lay_installation D
-run edition en en 2.1.4 D
+run edition en,de fr 2.1.4 D
 expect_status 1
 expect_silent
 expect_patched D
@@ -230,7 +234,7 @@ for row in "2.1.4 runs" "1.9.0 skipped" "1.9 runs" "1.9. skipped" "1.90.1 runs" 
     begin "internal version $version: server patch $verdict"
     lay_installation D
     printf 'old\r\n' >"$(server_result D)"
-    run edition en en "$version" D
+    run edition en,de fr "$version" D
     expect_silent
     expect_file "$(db_result D)" "$db_patched"
     if [ "$verdict" = runs ]; then
@@ -244,13 +248,13 @@ done
 
 begin "a skipped server patch creates no result"
 lay_installation D
-run edition en en 1.9.0 D
+run edition en,de fr 1.9.0 D
 expect_status 0
 expect_absent "$(server_result D)"
 
 begin "an empty internal version runs the server patch"
 lay_installation D
-run edition en en "" D
+run edition en,de fr "" D
 expect_status 1
 expect_file "$(server_result D)" "$server_patched"
 
@@ -258,10 +262,10 @@ begin "a web configuration whose settings run is still open at its end gets no b
 open_run='<appSettings>\r\n    <add key="defaultLanguage" value="de" />'
 lay_installation D
 lay_web_config D "$open_run"
-run edition en en 2.1.4 D
+run edition en,de fr 2.1.4 D
 expect_status 2
 expect_silent
-expect_file "$(web_result D)" '<appSettings>\r\n        <add key="defaultLanguage" value="en"/>\r\n'
+expect_file "$(web_result D)" '<appSettings>\r\n        <add key="defaultLanguage" value="fr"/>\r\n'
 expect_file "$(db_result D)" "$db_patched"
 
 begin "LF input with a final Ctrl-Z gives the same result and is not changed"
@@ -270,7 +274,7 @@ lf_db_input=${db_input//\\r/}'\x1a'
 lay_installation D
 lay_web_config D "$lf_web_input"
 lay_db_config D "$lf_db_input"
-run edition en en 2.1.4 D
+run edition en,de fr 2.1.4 D
 expect_status 1
 expect_patched D
 expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$lf_web_input"
@@ -278,7 +282,7 @@ expect_file D:/Inetpub/DbServices/DbConfig.xml "$lf_db_input"
 
 begin "six or more arguments: the ones after the drive are ignored"
 lay_installation D
-run edition en en 2.1.4 Data more words
+run edition en,de fr 2.1.4 Data more words
 expect_status 1
 expect_silent
 expect_patched D
@@ -287,7 +291,7 @@ for drive in D Data d 7; do
     begin "drive argument '$drive'"
     letter=${drive:0:1}
     lay_installation "$letter"
-    run edition en en 2.1.4 "$drive"
+    run edition en,de fr 2.1.4 "$drive"
     expect_status 1
     expect_silent
     expect_patched "$letter"
@@ -296,7 +300,7 @@ done
 begin "no drive argument means drive C"
 lay_installation C
 lay_installation D
-run edition en en 2.1.4
+run edition en,de fr 2.1.4
 expect_status 1
 expect_patched C
 expect_absent "$(web_result D)"
@@ -307,7 +311,7 @@ begin "an empty drive argument opens nothing"
 lay_installation C
 lay_installation D
 before=$(listing)
-run edition en en 2.1.4 ""
+run edition en,de fr 2.1.4 ""
 # The web patch read nothing, so it wrote no block; the server patch ran.
 expect_status 2
 expect_silent
@@ -318,12 +322,58 @@ mkdir -p D:/Inetpub/wwwroot/TLX D:/Inetpub/Skyloom/portal D:/Inetpub/DbServices
 printf 'old\r\n' >"$(web_result D)"
 printf 'old\r\n' >"$(server_result D)"
 printf 'old\r\n' >"$(db_result D)"
-run edition en en 2.1.4 D
+run edition en,de fr 2.1.4 D
 expect_status 2
 expect_silent
 expect_file "$(web_result D)" ""
 expect_file "$(server_result D)" ""
 expect_file "$(db_result D)" ""
+
+# Files that fail, alone or together. A configuration file that exists but
+# can't be read gives 66, a result file that can't be created 73, a write that
+# fails 74; the most serious failure of the run decides its status. A part
+# that is not installed (its configuration or its folder is missing) is no
+# failure. Every patch still runs: each part untouched by the case is patched
+# as usual, and no configuration file is changed.
+web_config_folder() { rm "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; mkdir "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; }
+db_config_folder() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; mkdir "$1:/Inetpub/DbServices/DbConfig.xml"; }
+db_result_folder() { mkdir "$(db_result "$1")"; }
+server_result_full() { ln -s /dev/full "$(server_result "$1")"; }
+web_result_full() { ln -s /dev/full "$(web_result "$1")"; }
+server_config_missing() { rm "$1:/Inetpub/Skyloom/portal/ServerConfig.xml"; }
+server_folder_missing() { rm -r "$1:/Inetpub/Skyloom"; }
+db_folder_missing() { rm -r "$1:/Inetpub/DbServices"; }
+db_result_folder_without_config() { db_config_missing "$1"; db_result_folder "$1"; }
+db_config_missing() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; }
+
+failures=(
+    "66 db_config_folder"
+    "73 db_result_folder"
+    "74 server_result_full"
+    "73 web_config_folder db_result_folder"
+    "74 web_result_full db_config_folder db_result_folder"
+    "1  server_config_missing"
+    "1  server_folder_missing"
+    "1  db_folder_missing"
+    "1  db_result_folder_without_config"
+)
+for row in "${failures[@]}"; do
+    read -r expected_status setups <<<"$row"
+    begin "failing files: $setups"
+    lay_installation D
+    for setup in $setups; do "$setup" D; done
+    run edition en,de fr 2.1.4 D
+    expect_status "$expected_status"
+    expect_silent
+    for part in web server db; do
+        [[ $setups == *"${part}_"* ]] && continue
+        patched=${part}_patched
+        expect_file "$("${part}_result" D)" "${!patched}"
+    done
+    [ -f D:/Inetpub/wwwroot/TLX/webconfig.xml ] && expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_input"
+    [ -f D:/Inetpub/Skyloom/portal/ServerConfig.xml ] && expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
+    [ -f D:/Inetpub/DbServices/DbConfig.xml ] && expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
+done
 
 # The command lines that ask a question or are too short to run on, and a
 # full one whose edition word looks like a question: the exit status, what
@@ -340,7 +390,7 @@ command_lines=(
     "64 -       usage edition"
     "64 -       usage edition en"
     "64 -       usage edition en en"
-    "1  -       -     --version en en 2.1.4"
+    "1  -       -     --version en,de fr 2.1.4"
 )
 for row in "${command_lines[@]}"; do
     # read splits without expanding, so /? stays /?.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on inputs and file systems that go wrong: huge lines, many lines,
-# a file of Ctrl-Z bytes, a full disk, a configuration that is a folder, a
-# missing folder. Each case checks the exit status and the files afterwards.
+# a file of Ctrl-Z bytes, a full disk, a configuration that is a folder or
+# whose reads fail, a missing folder. Each case checks the exit status and the
+# files afterwards.
 #
 # usage: fault_injection.sh PROGRAM
 set -u
@@ -25,7 +26,7 @@ server=D:/Inetpub/Skyloom/portal
 db=D:/Inetpub/DbServices
 
 # A drive whose web configuration gets a block (0), so the exit status of a
-# run is 1: the server patch's 1 plus nothing.
+# run in which no file fails is 1: the server patch's 1 plus nothing.
 fresh_drive() {
     rm -rf D:
     mkdir -p "$web" "$server" "$db"
@@ -72,7 +73,7 @@ fresh_drive
 ln -s /dev/full "$web/output5.txt"
 ln -s /dev/full "$server/output6.txt"
 run
-check "a full disk changes no exit status" test "$status" = 1
+check "a failed write gives exit status 74" test "$status" = 74
 check "a full disk for one result leaves the others written" cmp -s "$db/output2.txt" <(db_patched)
 check "the link to the full disk is kept" test -L "$server/output6.txt"
 
@@ -82,7 +83,15 @@ mkdir "$db/DbConfig.xml"
 printf 'old\r\n' >"$db/output2.txt"
 run
 check "a configuration that is a folder leaves an empty result" test -f "$db/output2.txt" -a ! -s "$db/output2.txt"
-check "exit status with a configuration that is a folder" test "$status" = 1
+check "a configuration that is a folder gives exit status 66" test "$status" = 66
+
+fresh_drive
+rm "$db/DbConfig.xml"
+# Reads of a process's memory at address 0 fail with an I/O error.
+ln -s /proc/self/mem "$db/DbConfig.xml"
+run
+check "a configuration whose reads fail gives exit status 66" test "$status" = 66
+check "the other results are written when a read fails" cmp -s "$server/output6.txt" <(printf '<WFS>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n</WFS>\r\n\r\n')
 
 fresh_drive
 rm -rf D:/Inetpub/Skyloom

@@ -9,8 +9,9 @@
 # PREFIX is the Wine prefix of the Windows tests, CONFPATCH_EXE the built
 # confpatch.exe, SOURCE_DIR the project's source folder. The portal installed
 # in each case is the sample installation examples/Inetpub, changed as the
-# case says; the configuration files that the installers should leave are in
-# tests/installers/, with LF line ends for reading (the files have CR LF).
+# case says; the configuration files that the installers should leave are the
+# sample's results kept in examples/expected (release 2.1.4, languages en,de,
+# default language en), with the case's release in place of 2.1.4.
 #
 # Without makensis (Debian package nsis) or wixl (package wixl), it reports
 # that it is skipped, with exit status 77.
@@ -27,7 +28,7 @@ wine_prefix=$(realpath "${1:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DI
 confpatch_exe=$(realpath "${2:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
 source_dir=$(realpath "${3:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
 installers=$source_dir/examples/installers
-patched=$source_dir/tests/installers
+sample_results=$source_dir/examples/expected/Inetpub
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all
 
 # Drive N is this test's own: the other tests of the prefix map C, D and T.
@@ -63,9 +64,6 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 
-# crlf FILE: FILE with CR LF line ends.
-crlf() { sed 's/$/\r/' "$1"; }
-
 # change TWEAK FOLDER: the sample installation in FOLDER, changed for a case.
 change() {
     case $1 in
@@ -79,16 +77,17 @@ change() {
 }
 
 # expect_patched PART VERSION: in the expected installation, PART's
-# configuration file is patched for VERSION and the old one is its backup.
+# configuration file is patched for release VERSION and the old one is its
+# backup. Only the web configuration names the release.
 expect_patched() {
-    local config source
+    local config result
     case $1 in
-    web) config=wwwroot/TLX/webconfig.xml source=webconfig-$2.xml ;;
-    server) config=Skyloom/portal/ServerConfig.xml source=ServerConfig.xml ;;
-    db) config=DbServices/DbConfig.xml source=DbConfig.xml ;;
+    web) config=wwwroot/TLX/webconfig.xml result=wwwroot/TLX/output5.txt ;;
+    server) config=Skyloom/portal/ServerConfig.xml result=Skyloom/portal/output6.txt ;;
+    db) config=DbServices/DbConfig.xml result=DbServices/output2.txt ;;
     esac
     mv "$expected/$config" "$expected/$config.bak"
-    crlf "$patched/$source" >"$expected/$config"
+    sed "s/value=\"2\.1\.4\"/value=\"$2\"/" "$sample_results/$result" >"$expected/$config"
 }
 
 # expect_drive WHEN: the portal's folder is the expected installation, byte

@@ -1,7 +1,8 @@
 # The tests of the Windows build, run under Wine: the unit tests, a check that
 # confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
-# letters, whose results must match those of the Linux build byte for byte,
-# and the sample installers of examples/installers.
+# letters, whose results must match those of the Linux build byte for byte, a
+# configuration file with the read-only attribute, and the sample installers
+# of examples/installers.
 # tests/CMakeLists.txt includes this file in a cross build.
 
 if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
@@ -11,17 +12,9 @@ if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
     "-D BUILD_TESTING=OFF to build confpatch.exe alone.")
 endif()
 
-# GoogleTest for Windows, built with the cross compiler from the sources that
-# Debian's googletest package ships. Its own warnings are not ours to fix.
-set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built for the Windows tests")
-set(BUILD_GMOCK OFF)
-set(INSTALL_GTEST OFF)
-add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
-set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
-
 # A fresh Wine prefix for each test run, made before the tests that need it.
 # The unit tests that lay out files get a spare drive in it, mapped to an empty
-# folder of the build tree (see tests/patch_files_test.cpp).
+# folder of the build tree (see tests/file_pair_test.cpp).
 set(unit_test_drive T)
 add_test(NAME wine_prefix
   COMMAND ${CMAKE_COMMAND}
@@ -72,6 +65,11 @@ function(add_windows_tests target)
     FIXTURES_REQUIRED wine_prefix
     SKIP_RETURN_CODE 77
     TIMEOUT 300)
+
+  # Makes a prefix of its own, as another user: it needs none of the above.
+  add_test(NAME read_only_configuration
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/read_only_under_wine.sh $<TARGET_FILE:confpatch>)
+  set_tests_properties(read_only_configuration PROPERTIES SKIP_RETURN_CODE 77)
 
   add_test(NAME confpatch_imports_only_system_dlls
     COMMAND ${CMAKE_COMMAND}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/file_pair.h"
+
 #include <string>
 #include <vector>
 
@@ -11,8 +13,13 @@ std::string externalVersionOf(const std::string& internalVersion);
 // (a zero byte when it is empty), or "C" when there is none.
 std::string driveLetterOf(const std::vector<std::string>& arguments);
 
+// The exit status of a run: the sum of the patches' results when no file
+// failed, else the status of the most serious failure (66 a configuration file
+// that can't be read, 73 a result file that can't be created, 74 a failed
+// write), so that an installer never takes a failed run for a good one.
+int exitStatusOf(int resultSum, FileFailure worstFailure);
+
 // Runs the patches in their fixed order on the arguments that follow the
 // program name (edition word, supported languages, default language, internal
-// version, optional drive; at least four) and returns the exit status, the sum
-// of the patches' results.
+// version, optional drive; at least four) and returns the exit status.
 int runSequence(const std::vector<std::string>& arguments);

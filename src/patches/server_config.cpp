@@ -1,12 +1,15 @@
 #include "patches/server_config.h"
 
-#include "patches/line_io.h"
+#include "io/file_pair.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
+#include "patches/holds.h"
 
 #include <string_view>
 
 namespace {
 
-constexpr PatchFiles serverConfigFiles{
+constexpr FilePair serverConfigFiles{
     R"(:\Inetpub\Skyloom\portal\ServerConfig.xml)",
     R"(:\Inetpub\Skyloom\portal\output6.txt)",
 };
@@ -22,7 +25,6 @@ constexpr std::string_view crsUriLine =
 
 int rewriteServerConfig(std::istream& config, std::ostream& result)
 {
-    LineReader reader(config);
     LineWriter writer(result);
     enum class State { Outside, InSection };
     State state = State::Outside;
@@ -30,7 +32,7 @@ int rewriteServerConfig(std::istream& config, std::ostream& result)
     // gets the CrsUri line: the mark is never cleared.
     bool crsUriSeen = false;
 
-    forEachLine(reader, [&](const std::string& line) {
+    forEachLine(config, [&](const std::string& line) {
         if (state == State::Outside) {
             if (holds(line, sectionStart)) {
                 state = State::InSection;
@@ -50,7 +52,7 @@ int rewriteServerConfig(std::istream& config, std::ostream& result)
     return 1;
 }
 
-int patchServerConfig(std::string driveLetter)
+RewriteOutcome patchServerConfig(std::string driveLetter)
 {
-    return patchConfigFile(driveLetter, serverConfigFiles, 1, rewriteServerConfig);
+    return rewriteFilePair(driveLetter, serverConfigFiles, 1, rewriteServerConfig);
 }

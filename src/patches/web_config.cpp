@@ -1,14 +1,18 @@
 #include "patches/web_config.h"
 
-#include "patches/line_io.h"
+#include "io/file_pair.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
+#include "patches/holds.h"
 
+#include <algorithm>
 #include <bitset>
 #include <optional>
 #include <string_view>
 
 namespace {
 
-constexpr PatchFiles webConfigFiles{
+constexpr FilePair webConfigFiles{
     R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
     R"(:\Inetpub\wwwroot\TLX\output5.txt)",
 };
@@ -31,8 +35,6 @@ enum class Mark {
     adminmapconfig,
     defaultSubscribeCustomer_id,
 };
-constexpr std::size_t markCount = 9;  // one bit for each mark above
-using SeenMarks = std::bitset<markCount>;
 
 constexpr std::size_t bitOf(Mark mark)
 {
@@ -139,6 +141,23 @@ constexpr BlockRow missingSettingsBlock[] = {
     {Mark::defaultSubscribeCustomer_id, &defaultSubscribeCustomer_idLine},
 };
 
+// The marks met so far: one bit for each mark, as many bits as the tables
+// need, so a new mark needs no count kept by hand.
+constexpr std::size_t markCount()
+{
+    std::size_t count = 0;
+    for (const KeyRow& row : recognitionTable) {
+        if (row.mark) {
+            count = std::max(count, bitOf(*row.mark) + 1);
+        }
+    }
+    for (const BlockRow& row : missingSettingsBlock) {
+        count = std::max(count, bitOf(row.mark) + 1);
+    }
+    return count;
+}
+using SeenMarks = std::bitset<markCount()>;
+
 const KeyRow* recognise(std::string_view settingsLine)
 {
     for (const KeyRow& row : recognitionTable) {
@@ -175,14 +194,13 @@ void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, See
 
 int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::ostream& result)
 {
-    LineReader reader(config);
     LineWriter writer(result);
     enum class State { Outside, InRun };
     State state = State::Outside;
     SeenMarks seen;
     bool blockWritten = false;
 
-    forEachLine(reader, [&](const std::string& line) {
+    forEachLine(config, [&](const std::string& line) {
         if (holds(line, settingsLineText)) {
             const KeyRow* row = recognise(line);
             if (row != nullptr && row->replacement != copied) {
@@ -208,9 +226,9 @@ int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::o
     return blockWritten ? 0 : 1;
 }
 
-int patchWebConfig(WebConfigParams params)
+RewriteOutcome patchWebConfig(WebConfigParams params)
 {
-    return patchConfigFile(params.driveLetter, webConfigFiles, 1,
+    return rewriteFilePair(params.driveLetter, webConfigFiles, 1,
                            [&params](std::istream& config, std::ostream& result) {
                                return rewriteWebConfig(params, config, result);
                            });

@@ -1,4 +1,4 @@
-#include "patches/drive_path.h"
+#include "drive_path.h"
 
 #include <algorithm>
 

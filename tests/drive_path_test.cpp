@@ -1,0 +1,42 @@
+#include "io/drive_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(DrivePath, DriveLetterAndFixedTextMakeThePath)
+{
+    // Windows takes the path as it stands; without drive letters, the drive is
+    // a folder of the working directory and backslashes become slashes.
+    const struct {
+        const char* name;
+        std::string driveLetter;
+        std::string fixedText;
+        std::string windowsPath;
+        std::string posixPath;
+    } cases[] = {
+        {"drive D", "D", R"(:\Inetpub\DbServices\DbConfig.xml)",
+         R"(D:\Inetpub\DbServices\DbConfig.xml)", "D:/Inetpub/DbServices/DbConfig.xml"},
+        {"a lower-case letter is kept", "d", R"(:\Inetpub\a.txt)", R"(d:\Inetpub\a.txt)",
+         "d:/Inetpub/a.txt"},
+        {"any byte is a drive letter", "7", R"(:\Inetpub\a.txt)", R"(7:\Inetpub\a.txt)",
+         "7:/Inetpub/a.txt"},
+        {"nothing else is changed", "C", R"(:\In et\.\..\A)", R"(C:\In et\.\..\A)",
+         "C:/In et/./../A"},
+        {"a zero drive letter names no file", std::string(1, '\0'), R"(:\Inetpub\a.txt)", "", ""},
+        {"the path ends at a zero byte", "D", std::string(R"(:\Inetpub)") + '\0' + R"(\a.txt)",
+         "D:\\Inetpub", "D:/Inetpub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        EXPECT_EQ(composePath(c.driveLetter, c.fixedText), c.windowsPath);
+#else
+        EXPECT_EQ(composePath(c.driveLetter, c.fixedText), c.posixPath);
+#endif
+    }
+}
+
+}  // namespace
