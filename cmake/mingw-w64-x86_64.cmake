@@ -22,8 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # An installer copies confpatch.exe alone, so it must not need the compiler's
-# libstdc++, libgcc or winpthread DLLs beside it: link them in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# libstdc++, libgcc or winpthread DLLs beside it: link them in. ld writes no
+# link time into the PE header (it writes 0), so that the same sources give
+# the same confpatch.exe; strip, which writes one again, takes
+# SOURCE_DATE_EPOCH (see cmake/package_time.cmake).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Whatever runs a built program (CTest, GoogleTest's discovery) runs it under
 # Wine, in a prefix of this build tree and never in the user's own ~/.wine, and

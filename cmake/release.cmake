@@ -15,6 +15,16 @@ endif()
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The static MinGW-w64 runtime brings its debugging information along: strip it.
 set(CPACK_STRIP_FILES ON)
+
+# The same commit gives the same packages, byte for byte: CPack takes the time
+# of the packages from SOURCE_DATE_EPOCH or the last commit
+# (cmake/package_time.cmake), and writes the archives again with everything
+# else fixed too (cmake/repack.cmake). CPack passes on only CPACK_ variables.
+find_package(Git QUIET)
+set(CPACK_CONFPATCH_GIT "${GIT_EXECUTABLE}")
+set(CPACK_CONFPATCH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack.cmake)
 # CPack names the packages confpatch-VERSION-SYSTEM, where SYSTEM is win64 for
 # the Windows build and Linux for the native one.
 include(CPack)
