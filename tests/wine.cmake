@@ -1,7 +1,8 @@
 # The tests of the Windows build, run under Wine: the unit tests, a check that
 # confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
-# letters, whose results must match those of the Linux build byte for byte, and
-# a configuration file with the read-only attribute.
+# letters, whose results must match those of the Linux build byte for byte, a
+# configuration file with the read-only attribute, and the sample installers
+# of examples/installers.
 # tests/CMakeLists.txt includes this file in a cross build.
 
 if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
@@ -54,6 +55,16 @@ function(add_windows_tests target)
       --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
       ${PROJECT_VERSION})
   set_tests_properties(end_to_end PROPERTIES FIXTURES_REQUIRED wine_prefix)
+
+  # The sample installers of examples/installers, built with makensis and wixl
+  # and run under Wine on drive N of the prefix, which no other test maps.
+  add_test(NAME installers
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installers.sh
+      ${CONFPATCH_WINEPREFIX} $<TARGET_FILE:confpatch> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(installers PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300)
 
   # Makes a prefix of its own, as another user: it needs none of the above.
   add_test(NAME read_only_configuration

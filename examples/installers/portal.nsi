@@ -1,0 +1,70 @@
+; A sample portal installer made with NSIS: it brings the configuration files
+; of the portal installed in X:\Inetpub in line with the release, through
+; confpatch.nsh, and installs an uninstaller.
+;
+;   makensis -DCONFPATCH_EXE=path\to\confpatch.exe portal.nsi
+;
+; makes portal-setup-2.1.4.exe. VERSION, LANGUAGES, DEFAULT_LANGUAGE and
+; OUTFILE may be set the same way. The portal's folder is chosen on the
+; directory page, or on the command line of a silent install:
+;
+;   portal-setup-2.1.4.exe /S /D=D:\Inetpub
+;
+; The exit status is 0 when the portal was patched and 2 when the installation
+; was aborted, every configuration file left as it was.
+
+Unicode true
+; The 64-bit stub: the 32-bit one needs a 32-bit Windows layer (WoW64).
+Target amd64-unicode
+
+!ifndef VERSION
+  !define VERSION "2.1.4"
+!endif
+!ifndef LANGUAGES
+  !define LANGUAGES "en,de"
+!endif
+!ifndef DEFAULT_LANGUAGE
+  !define DEFAULT_LANGUAGE "en"
+!endif
+!ifndef OUTFILE
+  !define OUTFILE "portal-setup-${VERSION}.exe"
+!endif
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\SamplePortal"
+
+!include "confpatch.nsh"
+
+Name "Sample portal ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "C:\Inetpub"
+RequestExecutionLevel admin
+ShowInstDetails show
+SetCompressor zlib
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "Portal"
+  ; NSIS has no rollback: patch the configuration before installing anything
+  ; that an aborted installation would leave behind.
+  !insertmacro ConfpatchPatchPortal "$INSTDIR" "edition" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}"
+
+  ; The release's own files would be installed here.
+  SetOutPath "$INSTDIR\setup"
+  WriteUninstaller "$INSTDIR\setup\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Sample portal"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\setup\uninstall.exe"'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Removes what the installer added. The patched configuration files and their
+; backups (*.bak) are the portal's configuration now, and stay.
+Section "Uninstall"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  Delete "$INSTDIR\uninstall.exe"
+  SetOutPath "$TEMP"
+  RMDir "$INSTDIR"
+SectionEnd

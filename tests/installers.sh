@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The sample installers of examples/installers, built with makensis and wixl
+# and run silently under Wine on a portal laid out as drive N of the Wine
+# prefix: for each case, the installer's exit status and, byte for byte, the
+# files left on the drive; after each good install, its uninstall too.
+#
+# usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
+#
+# PREFIX is the Wine prefix of the Windows tests, CONFPATCH_EXE the built
+# confpatch.exe, SOURCE_DIR the project's source folder. The portal installed
+# in each case is the sample installation examples/Inetpub, changed as the
+# case says; the configuration files that the installers should leave are the
+# sample's results kept in examples/expected (release 2.1.4, languages en,de,
+# default language en), with the case's release in place of 2.1.4.
+#
+# Without makensis (Debian package nsis) or wixl (package wixl), it reports
+# that it is skipped, with exit status 77.
+set -u
+
+for tool in makensis wixl; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+wine_prefix=$(realpath "${1:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
+confpatch_exe=$(realpath "${2:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
+source_dir=$(realpath "${3:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
+installers=$source_dir/examples/installers
+sample_results=$source_dir/examples/expected/Inetpub
+export WINEPREFIX=$wine_prefix WINEDEBUG=-all
+
+# Drive N is this test's own: the other tests of the prefix map C, D and T.
+drive_link=$wine_prefix/dosdevices/n:
+if [ -e "$drive_link" ] || [ -L "$drive_link" ]; then
+    echo "drive N is taken in the Wine prefix: $drive_link"
+    exit 1
+fi
+scratch=$(mktemp -d)
+trap 'rm -f "$drive_link"; rm -rf "$scratch"' EXIT
+mkdir "$scratch/drive" "$scratch/build"
+ln -s "$scratch/drive" "$drive_link" || exit 1
+inetpub=$scratch/drive/Inetpub
+expected=$scratch/expected/Inetpub
+
+failed=0
+fail() {
+    echo "FAIL [$case_name, $installer]: $*"
+    failed=$((failed + 1))
+}
+
+# Each release the cases install, built as both installers.
+cp "$confpatch_exe" "$scratch/build/confpatch.exe"
+for version in 2.1.4 1.9.0; do
+    makensis -V2 -DCONFPATCH_EXE="$scratch/build/confpatch.exe" -DVERSION="$version" \
+        -DOUTFILE="$scratch/build/setup-$version.exe" "$installers/portal.nsi" || exit 1
+    # wixl finds the files to pack in the working directory.
+    (cd "$scratch/build" && wixl -a x64 -D Version="$version" -D Languages=en,de -D DefaultLanguage=en \
+        -o "portal-$version.msi" "$installers/portal.wxs") || exit 1
+done
+
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+
+# change TWEAK FOLDER: the sample installation in FOLDER, changed for a case.
+change() {
+    case $1 in
+    sample) ;;
+    old-server-result) printf 'old result\r\n' >"$2/Skyloom/portal/output6.txt" ;;
+    no-server-config) rm "$2/Skyloom/portal/ServerConfig.xml" ;;
+    web-config-is-a-folder) rm "$2/wwwroot/TLX/webconfig.xml" && mkdir "$2/wwwroot/TLX/webconfig.xml" ;;
+    db-result-is-a-folder) mkdir "$2/DbServices/output2.txt" ;;
+    *) echo "no such change: $1"; exit 1 ;;
+    esac
+}
+
+# expect_patched PART VERSION: in the expected installation, PART's
+# configuration file is patched for release VERSION and the old one is its
+# backup. Only the web configuration names the release.
+expect_patched() {
+    local config result
+    case $1 in
+    web) config=wwwroot/TLX/webconfig.xml result=wwwroot/TLX/output5.txt ;;
+    server) config=Skyloom/portal/ServerConfig.xml result=Skyloom/portal/output6.txt ;;
+    db) config=DbServices/DbConfig.xml result=DbServices/output2.txt ;;
+    esac
+    mv "$expected/$config" "$expected/$config.bak"
+    sed "s/value=\"2\.1\.4\"/value=\"$2\"/" "$sample_results/$result" >"$expected/$config"
+}
+
+# expect_drive WHEN: the portal's folder is the expected installation, byte
+# for byte, besides the installer's own folder setup.
+expect_drive() {
+    local differences
+    differences=$(diff -r -x setup "$expected" "$inetpub" 2>&1) ||
+        fail "$1, the drive differs from what was expected:"$'\n'"$(head -c 1500 <<<"$differences")"
+}
+
+# expect_setup_folder NAMES...: the installer's folder holds NAMES, or is gone.
+expect_setup_folder() {
+    local listing=""
+    [ -d "$inetpub/setup" ] && listing=$(cd "$inetpub/setup" && echo *)
+    [ "$listing" = "$*" ] || fail "the setup folder holds '$listing', expected '$*'"
+}
+
+nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
+msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=N:\\Inetpub\\"; }
+# The NSIS uninstaller copies itself to the temporary folder and runs from
+# there, so wine returns at once: wait for its work to be done.
+nsis_uninstall() {
+    wine 'N:\Inetpub\setup\uninstall.exe' /S || return
+    local tries=0
+    while [ -e "$inetpub/setup" ] && [ "$tries" -lt 200 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
+msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
+
+# What each installer leaves in its folder X:\Inetpub\setup.
+declare -A setup_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal.cmd")
+# The exit status of a failed installation: NSIS's "aborted by the script", and
+# msiexec's ERROR_FUNCTION_FAILED, 1627 under Wine (Windows gives 1603), of
+# which a Linux exit status keeps the low byte.
+declare -A failed_status=([nsis]=2 [msi]=$((1627 % 256)))
+
+# Each case: its name, the release installed, how its portal differs from the
+# sample installation, and what the installers do: patch the parts named, or
+# fail and leave the portal as it was.
+cases=(
+    "a 2.x release                         | 2.1.4 | sample                 | patch web server db"
+    "a 1.9.x release: no server patch      | 1.9.0 | old-server-result      | patch web db"
+    "a missing server configuration        | 2.1.4 | no-server-config       | patch web db"
+    "a configuration file that is a folder | 2.1.4 | web-config-is-a-folder | fail"
+    "a result file that can't be written   | 2.1.4 | db-result-is-a-folder  | fail"
+)
+
+for row in "${cases[@]}"; do
+    IFS='|' read -r case_name version tweak outcome <<<"$row"
+    read -r case_name <<<"$case_name"
+    read -r version <<<"$version"
+    read -r tweak <<<"$tweak"
+    read -r -a outcome <<<"$outcome"
+    for installer in nsis msi; do
+        rm -rf "$inetpub" "$scratch/expected"
+        mkdir "$scratch/expected"
+        cp -r "$source_dir/examples/Inetpub" "$inetpub"
+        cp -r "$source_dir/examples/Inetpub" "$expected"
+        change "$tweak" "$inetpub"
+        change "$tweak" "$expected"
+
+        started=$(milliseconds)
+        "${installer}_install" "$version" >"$scratch/output" 2>&1
+        status=$?
+        echo "$case_name, $installer: status $status in $(($(milliseconds) - started)) ms"
+
+        if [ "${outcome[0]}" = fail ]; then
+            [ "$status" = "${failed_status[$installer]}" ] ||
+                fail "exit status $status, expected ${failed_status[$installer]}: $(head -c 400 "$scratch/output")"
+            expect_drive "after the failed install"
+            expect_setup_folder
+        else
+            [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+            for part in "${outcome[@]:1}"; do
+                expect_patched "$part" "$version"
+            done
+            expect_drive "after the install"
+            # shellcheck disable=SC2086 # one word per file name
+            expect_setup_folder ${setup_files[$installer]}
+        fi
+
+        [ "$status" = 0 ] || continue
+        if [ "${outcome[0]}" = fail ]; then
+            # Installed after all: take it away, so that the next case starts afresh.
+            "${installer}_uninstall" "$version" >/dev/null 2>&1
+            continue
+        fi
+        started=$(milliseconds)
+        "${installer}_uninstall" "$version" >"$scratch/output" 2>&1
+        status=$?
+        echo "$case_name, $installer: uninstalled, status $status in $(($(milliseconds) - started)) ms"
+        [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+        expect_drive "after the uninstall"
+        expect_setup_folder
+    done
+done
+
+echo "$failed failed checks"
+[ "$failed" = 0 ]
