@@ -1,8 +1,8 @@
 # The tests of the Windows build, run under Wine: the unit tests, a check that
 # confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
-# letters, whose results must match those of the Linux build byte for byte, a
-# configuration file with the read-only attribute, and the sample installers
-# of examples/installers.
+# letters, whose results must match those of the Linux build byte for byte,
+# configuration files with the read-only attribute or locked by another
+# program, and the sample installers of examples/installers.
 # tests/CMakeLists.txt includes this file in a cross build.
 
 if(NOT WIN32 OR NOT CONFPATCH_WINEPREFIX)
@@ -67,9 +67,11 @@ function(add_windows_tests target)
     TIMEOUT 300)
 
   # Makes a prefix of its own, as another user: it needs none of the above.
-  add_test(NAME read_only_configuration
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/read_only_under_wine.sh $<TARGET_FILE:confpatch>)
-  set_tests_properties(read_only_configuration PROPERTIES SKIP_RETURN_CODE 77)
+  add_executable(hold_locked ${CMAKE_CURRENT_SOURCE_DIR}/hold_locked.cpp)
+  add_test(NAME unopenable_configuration
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unopenable_under_wine.sh
+      $<TARGET_FILE:confpatch> $<TARGET_FILE:hold_locked>)
+  set_tests_properties(unopenable_configuration PROPERTIES SKIP_RETURN_CODE 77)
 
   add_test(NAME confpatch_imports_only_system_dlls
     COMMAND ${CMAKE_COMMAND}
