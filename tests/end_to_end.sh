@@ -343,8 +343,8 @@ web_result_full() { ln -s /dev/full "$(web_result "$1")"; }
 server_config_missing() { rm "$1:/Inetpub/Skyloom/portal/ServerConfig.xml"; }
 server_folder_missing() { rm -r "$1:/Inetpub/Skyloom"; }
 db_folder_missing() { rm -r "$1:/Inetpub/DbServices"; }
-db_result_folder_without_config() { db_config_missing "$1"; db_result_folder "$1"; }
 db_config_missing() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; }
+db_result_folder_without_config() { db_config_missing "$1"; db_result_folder "$1"; }
 
 failures=(
     "66 db_config_folder"

@@ -103,10 +103,8 @@ RewriteOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& f
 
     ResultFile resultFile(resultPath);
     std::ostream result(&resultFile);
-    FileFailure resultFailure = FileFailure::none;
     if (!resultFile.isOpen()) {
         result.setstate(std::ios::badbit);
-        resultFailure = FileFailure::resultNotCreated;
     }
 
     RewriteOutcome outcome{resultWhenUnread, FileFailure::none};
@@ -115,12 +113,13 @@ RewriteOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& f
     } else if (!configMissing) {
         outcome.failure = FileFailure::configUnreadable;
     }
-    // Every line was flushed as it was written, but the file system may still
-    // report at closing that bytes did not reach the file.
-    if (!resultFile.close()) {
-        resultFailure = std::max(resultFailure, FileFailure::resultNotWritten);
+    // A result file that did open may still report at closing that bytes did
+    // not reach it, though every line was flushed as it was written.
+    if (!resultFile.isOpen()) {
+        outcome.failure = std::max(outcome.failure, FileFailure::resultNotCreated);
+    } else if (!resultFile.close()) {
+        outcome.failure = std::max(outcome.failure, FileFailure::resultNotWritten);
     }
-    outcome.failure = std::max(outcome.failure, resultFailure);
 
     // A part of the installation that is not there is nothing to patch, so
     // nothing about its files is a failure.
