@@ -1,4 +1,5 @@
 #include "patches/db_config.h"
+#include "refused_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,18 +38,26 @@ const std::string closing = "</Database>";
 constexpr std::string_view userName = "\t\t\ttarvik";
 constexpr std::string_view password = "\t\t\ttarvik580";
 
-std::string rewrite(const std::string& input)
+// What the patch writes for `input`, and the lines it refuses.
+struct Rewritten {
+    std::string result;
+    std::vector<std::size_t> refused;
+};
+
+Rewritten rewrite(const std::string& input)
 {
     std::istringstream config(input);
     std::ostringstream result;
-    EXPECT_EQ(rewriteDbConfig(config, result), 0);
-    return result.str();
+    Refusals refusals;
+    EXPECT_EQ(rewriteDbConfig(config, result, refusals), DbResult::ran);
+    return {result.str(), refusedLines(refusals)};
 }
 
 struct DbCase {
     const char* name;
     std::string input;
     std::string expected;
+    std::vector<std::size_t> refused = {};
 };
 
 TEST(DbConfigPatch, WritesTheFixedAccountIntoMysqlEntries)
@@ -81,18 +91,21 @@ TEST(DbConfigPatch, WritesTheFixedAccountIntoMysqlEntries)
              closing,
          crLf({marker, "<user>", userName, closing, "<user>", "kept", marker, "<password>",
                password, closing})},
-        {"a value line holding the closing tag is replaced and the entry stays open",
+        {"a value line holding the closing tag is replaced, the entry stays open, and it is "
+         "refused",
          lf({marker, "<user>", closing, "<password>", "b"}) + closing,
-         crLf({marker, "<user>", userName, "<password>", password, closing})},
+         crLf({marker, "<user>", userName, "<password>", password, closing}),
+         {3}},
         {"a line holding both tags counts as the user tag",
          lf({marker, "<user><password>", "value", "next"}) + closing,
          crLf({marker, "<user><password>", userName, "next", closing})},
         {"a tag beside the closing tag keeps the entry open",
          lf({marker, "<user></Database>", "root", "<password>", "b"}) + closing,
          crLf({marker, "<user></Database>", userName, "<password>", password, closing})},
-        {"the marker line is looked at for the marker only",
+        {"the marker line is looked at for the marker only, and is refused",
          lf({marker + "<user></Database>", "kept", "<password>", "b"}) + closing,
-         crLf({marker + "<user></Database>", "kept", "<password>", password, closing})},
+         crLf({marker + "<user></Database>", "kept", "<password>", password, closing}),
+         {1}},
         {"a user tag as the last line still gets the account line", lf({marker}) + "<user>",
          crLf({marker, "<user>", userName})},
         {"a user tag with a final line end gets it once", lf({marker, "<user>"}),
@@ -105,7 +118,76 @@ TEST(DbConfigPatch, WritesTheFixedAccountIntoMysqlEntries)
     };
     for (const DbCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rewrite(c.input), c.expected);
+        const Rewritten rewritten = rewrite(c.input);
+        EXPECT_EQ(rewritten.result, c.expected);
+        EXPECT_EQ(rewritten.refused, c.refused);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string input;
+    std::vector<std::size_t> refused;
+};
+
+TEST(DbConfigPatch, RefusesAValueOnItsTagLine)
+{
+    const RefusalCase cases[] = {
+        // The line after it is taken for the value and dropped: markup too.
+        {"the user name", lf({marker, "<user>root</user>", "<password>", "b", closing}), {2, 3}},
+        {"the password", lf({marker, "<password>secret</password>", closing}), {2, 3}},
+        {"an empty value", lf({marker, "<user></user>", "tail"}), {2}},
+        {"both tags: the user tag counts",
+         lf({marker, "<user><password>b</password>", "root", closing}),
+         {}},
+        {"a closing tag before the opening one",
+         lf({marker, "</user><user>", "root", closing}),
+         {}},
+        {"outside the MYSQL entry",
+         lf({R"(<Database name="ORACLE" enabled="true">)", "<user>scott</user>",
+             "<password>tiger</password>", closing}),
+         {}},
+        {"the served layout", lf({marker, "<user>", "root", "</user>", closing}), {}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite(c.input).refused, c.refused);
+    }
+}
+
+TEST(DbConfigPatch, RefusesMarkupOnAValueLine)
+{
+    const RefusalCase cases[] = {
+        {"the closing tag right after the opening one",
+         lf({marker, "<password>", "</password>", closing}),
+         {3}},
+        {"a value in its own element", lf({marker, "<user>", "<name>root</name>", closing}), {3}},
+        {"the next tag", lf({marker, "<user>", "<password>", "b", closing}), {3}},
+        {"a value with an entity", lf({marker, "<user>", "r&amp;d", closing}), {}},
+        {"a value with a greater-than sign", lf({marker, "<password>", "a>b", closing}), {}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite(c.input).refused, c.refused);
+    }
+}
+
+TEST(DbConfigPatch, RefusesTagsOnTheLineThatOpensTheEntry)
+{
+    const RefusalCase cases[] = {
+        {"the user tag", lf({marker + "<user>", "root", closing}), {1}},
+        {"the password tag", lf({marker + "<password>", "b", closing}), {1}},
+        {"the closing tag", lf({R"(<Database name="MYSQL" enabled="true"></Database>)"}), {1}},
+        {"other attributes",
+         lf({R"(<Database name="MYSQL" enabled="true" port="3306">)", "<user>", "root", closing}),
+         {}},
+        {"tags on the line of another entry",
+         lf({R"(<Database name="MYSQL" enabled="false"><user></Database>)"}),
+         {}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite(c.input).refused, c.refused);
     }
 }
 

@@ -159,7 +159,7 @@ unmap_drives() {
 run_under_wine() {
     rm -rf "$scratch/linux"
     cp -a "$scratch/work" "$scratch/linux"
-    (cd "$scratch/linux" && exec "$linux_program" "$@") >/dev/null 2>&1
+    (cd "$scratch/linux" && exec "$linux_program" "$@") >/dev/null 2>"$scratch/linux_stderr"
     local linux_status=$?
 
     if map_drives; then
@@ -172,12 +172,33 @@ run_under_wine() {
     # Text written to a Windows console ends its lines with CR LF.
     sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
     [ "$status" = "$linux_status" ] || fail "exit status $status, the Linux build gives $linux_status"
+    cmp -s "$scratch/stderr" "$scratch/linux_stderr" ||
+        fail "standard error differs from the Linux build's: $(head -c 400 "$scratch/stderr")"
     diff -rq "$scratch/linux" "$scratch/work" >"$scratch/diff" 2>&1 ||
         fail "files differ from the Linux build's: $(head -c 400 "$scratch/diff")"
 }
 
 expect_status() {
     [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+# expect_messages LINE...: standard output is empty, and standard error holds
+# one line for each LINE, in order, that begins with it: "confpatch: PATH: "
+# or "confpatch: PATH:LINE: ".
+expect_messages() {
+    [ -s "$scratch/stdout" ] && fail "printed on standard output: $(head -c 200 "$scratch/stdout")"
+    local -a lines=()
+    mapfile -t lines <"$scratch/stderr"
+    if [ "${#lines[@]}" != "$#" ]; then
+        fail "${#lines[@]} lines on standard error, expected $#: $(head -c 600 "$scratch/stderr")"
+        return 0
+    fi
+    local i=0 expected
+    for expected in "$@"; do
+        [[ ${lines[i]} == "$expected"* ]] || fail "message '${lines[i]}', expected '$expected...'"
+        i=$((i + 1))
+    done
+    return 0
 }
 
 expect_silent() {
@@ -307,27 +328,43 @@ expect_absent "$(web_result D)"
 expect_absent "$(server_result D)"
 expect_absent "$(db_result D)"
 
-begin "an empty drive argument opens nothing"
+# A run that finds none of the configuration files it looks at has no portal
+# to patch: 66, and a message that says where it looked.
+begin "an empty drive argument names no drive and opens nothing"
 lay_installation C
 lay_installation D
 before=$(listing)
 run edition en,de fr 2.1.4 ""
-# The web patch read nothing, so it wrote no block; the server patch ran.
-expect_status 2
-expect_silent
+expect_status 66
+expect_messages 'confpatch: DRIVE is empty, so it names no drive'
 [ "$(listing)" = "$before" ] || fail "files changed: $(listing)"
 
-begin "a missing configuration leaves an empty result"
+begin "a drive without a portal"
+lay_installation D
+before=$(listing)
+run edition en,de fr 2.1.4 E
+expect_status 66
+expect_messages 'confpatch: E:\Inetpub: none of the portal'"'"'s configuration files is in this folder'
+[ "$(listing)" = "$before" ] || fail "files changed: $(listing)"
+
+begin "missing configurations leave empty results, and finding none fails"
 mkdir -p D:/Inetpub/wwwroot/TLX D:/Inetpub/Skyloom/portal D:/Inetpub/DbServices
 printf 'old\r\n' >"$(web_result D)"
 printf 'old\r\n' >"$(server_result D)"
 printf 'old\r\n' >"$(db_result D)"
 run edition en,de fr 2.1.4 D
-expect_status 2
-expect_silent
+expect_status 66
+expect_messages 'confpatch: D:\Inetpub: none of'
 expect_file "$(web_result D)" ""
 expect_file "$(server_result D)" ""
 expect_file "$(db_result D)" ""
+
+begin "a 1.9.x release does not look at the server configuration, so it alone is not found"
+lay_server_config D "$server_input"
+run edition en,de fr 1.9.0 D
+expect_status 66
+expect_messages 'confpatch: D:\Inetpub: none of'
+expect_absent "$(server_result D)"
 
 # Files that fail, alone or together. A configuration file that exists but
 # can't be read gives 66, a result file that can't be created 73, a write that
@@ -345,6 +382,15 @@ server_folder_missing() { rm -r "$1:/Inetpub/Skyloom"; }
 db_folder_missing() { rm -r "$1:/Inetpub/DbServices"; }
 db_config_missing() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; }
 db_result_folder_without_config() { db_config_missing "$1"; db_result_folder "$1"; }
+
+# The file that each change makes fail, as the messages name it.
+declare -A failing_file=(
+    [web_config_folder]='D:\Inetpub\wwwroot\TLX\webconfig.xml'
+    [web_result_full]='D:\Inetpub\wwwroot\TLX\output5.txt'
+    [server_result_full]='D:\Inetpub\Skyloom\portal\output6.txt'
+    [db_config_folder]='D:\Inetpub\DbServices\DbConfig.xml'
+    [db_result_folder]='D:\Inetpub\DbServices\output2.txt'
+)
 
 failures=(
     "66 db_config_folder"
@@ -364,7 +410,13 @@ for row in "${failures[@]}"; do
     for setup in $setups; do "$setup" D; done
     run edition en,de fr 2.1.4 D
     expect_status "$expected_status"
-    expect_silent
+    # One message for each failing file, in the order in which the patches
+    # run: the changes of each row are listed in that order.
+    messages=()
+    for setup in $setups; do
+        [ -n "${failing_file[$setup]-}" ] && messages+=("confpatch: ${failing_file[$setup]}: ")
+    done
+    expect_messages "${messages[@]}"
     for part in web server db; do
         [[ $setups == *"${part}_"* ]] && continue
         patched=${part}_patched
@@ -373,6 +425,81 @@ for row in "${failures[@]}"; do
     [ -f D:/Inetpub/wwwroot/TLX/webconfig.xml ] && expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_input"
     [ -f D:/Inetpub/Skyloom/portal/ServerConfig.xml ] && expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
     [ -f D:/Inetpub/DbServices/DbConfig.xml ] && expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
+done
+
+# Layouts that the line rules would damage: each result is still written, but
+# the run reports 65 and names the file and line, and the other parts are
+# patched as usual. Each row: the part, the line named, the configuration.
+refused_layouts=(
+    'web|D:\Inetpub\wwwroot\TLX\webconfig.xml:3|<configuration>\r\n  <appSettings>\r\n    <add key="smtpServer"\r\n      value="m" />\r\n  </appSettings>\r\n</configuration>\r\n'
+    'web|D:\Inetpub\wwwroot\TLX\webconfig.xml:2|<configuration>\r\n  <appSettings><add key="defaultLanguage" value="de" />\r\n  </appSettings>\r\n</configuration>\r\n'
+    'server|D:\Inetpub\Skyloom\portal\ServerConfig.xml:2|<ServerConfig>\r\n    <WFS><Title>t</Title></WFS>\r\n</ServerConfig>\r\n'
+    'db|D:\Inetpub\DbServices\DbConfig.xml:3|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>root</user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
+)
+for row in "${refused_layouts[@]}"; do
+    IFS='|' read -r part place layout <<<"$row"
+    begin "a refused $part layout: $place"
+    lay_installation D
+    "lay_${part}_config" D "$layout"
+    run edition en,de fr 2.1.4 D
+    expect_status 65
+    # The database layout refuses the tag line and the line after it.
+    if [ "$part" = db ]; then
+        expect_messages "confpatch: $place: " "confpatch: ${place%:*}:4: "
+    else
+        expect_messages "confpatch: $place: "
+    fi
+    for other in web server db; do
+        [ "$other" = "$part" ] && continue
+        patched=${other}_patched
+        expect_file "$("${other}_result" D)" "${!patched}"
+    done
+    [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
+done
+
+# utf16 ENCODING BYTES: BYTES (printf %b escapes) in ENCODING, with its mark.
+utf16() {
+    case $1 in
+    UTF-16LE) printf '\xff\xfe' ;;
+    UTF-16BE) printf '\xfe\xff' ;;
+    esac
+    printf '%b' "$2" | iconv -f UTF-8 -t "$1"
+}
+
+# The whole installation in UTF-16: every result in the same encoding, with
+# its mark, and otherwise the bytes of the UTF-8 run. The web configuration
+# names the release in a language of its own, outside ASCII.
+for encoding in UTF-16LE UTF-16BE; do
+    begin "an installation in $encoding"
+    mkdir -p D:/Inetpub/wwwroot/TLX D:/Inetpub/Skyloom/portal D:/Inetpub/DbServices
+    utf16 "$encoding" "<!-- Карта -->\r\n$web_input" >D:/Inetpub/wwwroot/TLX/webconfig.xml
+    utf16 "$encoding" "$server_input" >D:/Inetpub/Skyloom/portal/ServerConfig.xml
+    utf16 "$encoding" "$db_input" >D:/Inetpub/DbServices/DbConfig.xml
+    run edition en,de fr 2.1.4 D
+    expect_status 1
+    expect_silent
+    cmp -s "$(web_result D)" <(utf16 "$encoding" "<!-- Карта -->\r\n$web_patched") ||
+        fail "the web result differs: $(od -c "$(web_result D)" | head -3)"
+    cmp -s "$(server_result D)" <(utf16 "$encoding" "$server_patched") || fail "the server result differs"
+    cmp -s "$(db_result D)" <(utf16 "$encoding" "$db_patched") || fail "the database result differs"
+done
+
+# Encodings that can't be patched are refused whole: the result is left empty.
+refused_encodings=(
+    'UTF-32|\xff\xfe\0\0<\0\0\0'
+    'UTF-16 without a mark|<\0W\0F\0S\0>\0'
+)
+for row in "${refused_encodings[@]}"; do
+    IFS='|' read -r name bytes <<<"$row"
+    begin "a server configuration in $name"
+    lay_installation D
+    lay_server_config D "$bytes"
+    run edition en,de fr 2.1.4 D
+    expect_status 65
+    expect_messages 'confpatch: D:\Inetpub\Skyloom\portal\ServerConfig.xml: the file is in UTF-'
+    expect_file "$(server_result D)" ""
+    expect_file "$(web_result D)" "$web_patched"
+    expect_file "$(db_result D)" "$db_patched"
 done
 
 # The command lines that ask a question or are too short to run on, and a

@@ -37,10 +37,19 @@ fresh_drive() {
 
 db_patched() { printf 'name="MYSQL" enabled="true"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n\r\n'; }
 
+# Runs the program. A good run prints nothing; a failed one prints only on
+# standard error, one "confpatch: PATH: ..." line for each failure.
 run() {
-    "$program" edition en en 2.1.4 D >"$scratch/printed" 2>&1
+    "$program" edition en en 2.1.4 D >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
-    [ ! -s "$scratch/printed" ] || { echo "printed: $(head -c 200 "$scratch/printed")"; status=printed; }
+    local printed_well=1
+    [ -s "$scratch/stdout" ] && printed_well=0
+    if [ "$status" -le 2 ]; then
+        [ -s "$scratch/stderr" ] && printed_well=0
+    else
+        [ -s "$scratch/stderr" ] && ! grep -qv '^confpatch: D:\\Inetpub\\' "$scratch/stderr" || printed_well=0
+    fi
+    [ "$printed_well" = 1 ] || { echo "printed: $(head -c 300 "$scratch/stdout" "$scratch/stderr")"; status=printed; }
 }
 
 fresh_drive

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,29 +110,48 @@ private:
 const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
                        R"(:\Inetpub\DbServices\output2.txt)"};
 
-// What the rewrite returns after copying a file, and what the pair returns when
-// it could not read the file at all.
-constexpr int copied = 5;
-constexpr int unread = 7;
-
 // Copies every line, the way a patch copies the lines it does not touch.
-int copyLines(std::istream& config, std::ostream& result)
+void copyLines(std::istream& config, std::ostream& result, Refusals& /*refusals*/)
 {
     LineWriter writer(result);
-    forEachLine(config, [&](const std::string& line) { writer.writeLine(line); });
-    return copied;
+    forEachLine(config, [&](const std::string& line, std::size_t /*lineNumber*/) {
+        writer.writeLine(line);
+    });
 }
 
-RewriteOutcome rewriteOn(const std::string& drive)
+// What became of a file pair, and whether the rewrite was run at all.
+struct PairRun {
+    bool rewriteRan;
+    FilePairOutcome outcome;
+};
+
+PairRun rewriteOn(const std::string& drive, const RewriteLines& rewrite = copyLines)
 {
-    return rewriteFilePair(drive, dbFiles, unread, copyLines);
+    bool ran = false;
+    FilePairOutcome outcome =
+        rewriteFilePair(drive, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
+            ran = true;
+            rewrite(in, out, r);
+        });
+    return {ran, std::move(outcome)};
 }
 
-// Compares outcomes field by field, so that a failure names the field.
-void expectOutcome(const RewriteOutcome& outcome, int result, FileFailure failure)
+std::vector<FileFailure> failuresOf(const FilePairOutcome& outcome)
 {
-    EXPECT_EQ(outcome.result, result);
-    EXPECT_EQ(outcome.failure, failure);
+    std::vector<FileFailure> failures;
+    for (const FailureReport& report : outcome.failures) {
+        failures.push_back(report.failure);
+    }
+    return failures;
+}
+
+// Compares what happened field by field, so that a failure names the field.
+void expectRun(const PairRun& run, bool rewriteRan, bool configFound,
+               const std::vector<FileFailure>& failures)
+{
+    EXPECT_EQ(run.rewriteRan, rewriteRan);
+    EXPECT_EQ(run.outcome.configFound, configFound);
+    EXPECT_EQ(failuresOf(run.outcome), failures);
 }
 
 const std::string configBytes = "<user>\r\nroot";
@@ -142,7 +162,7 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
     writeFile(config, original);
     writeFile(result, "an old result that is much longer than the new one will be\r\n");
 
-    expectOutcome(rewriteOn(drive), copied, FileFailure::none);
+    expectRun(rewriteOn(drive), true, true, {});
 
     EXPECT_EQ(contentOf(result), "<user>\r\nroot\r\n\r\n");
     EXPECT_EQ(contentOf(config), original);
@@ -150,12 +170,12 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
 
 TEST_F(FilePairOnDisk, MissingConfigurationLeavesAnEmptyResult)
 {
-    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    expectRun(rewriteOn(drive), false, false, {});
     ASSERT_TRUE(fs::exists(result));
     EXPECT_EQ(fs::file_size(result), 0U);
 
     writeFile(result, "old\r\n");
-    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    expectRun(rewriteOn(drive), false, false, {});
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
@@ -163,7 +183,7 @@ TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderFailsAndLeavesAnEmptyResult)
 {
     fs::create_directory(config);
     writeFile(result, "old\r\n");
-    expectOutcome(rewriteOn(drive), unread, FileFailure::configUnreadable);
+    expectRun(rewriteOn(drive), false, true, {FileFailure::configUnreadable});
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
@@ -173,24 +193,26 @@ TEST_F(FilePairOnDisk, ResultThatCantBeOpenedFailsAndIsLeftAlone)
     fs::create_directory(result);
     writeFile(result / "inside", "kept");
 
-    expectOutcome(rewriteOn(drive), copied, FileFailure::resultNotCreated);
+    expectRun(rewriteOn(drive), true, true, {FileFailure::resultNotCreated});
 
     EXPECT_TRUE(fs::is_directory(result));
     EXPECT_EQ(contentOf(result / "inside"), "kept");
     EXPECT_EQ(contentOf(config), configBytes);
 }
 
-TEST_F(FilePairOnDisk, TheMoreSeriousFailureOfThePairIsReported)
+TEST_F(FilePairOnDisk, BothFilesOfThePairAreReported)
 {
     fs::create_directory(config);
     fs::create_directory(result);
-    expectOutcome(rewriteOn(drive), unread, FileFailure::resultNotCreated);
+    const PairRun run = rewriteOn(drive);
+    expectRun(run, false, true, {FileFailure::configUnreadable, FileFailure::resultNotCreated});
+    EXPECT_EQ(worstOf(run.outcome.failures), FileFailure::resultNotCreated);
 }
 
 TEST_F(FilePairOnDisk, MissingConfigurationMakesNoResultFailureAFailure)
 {
     fs::create_directory(result);
-    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    expectRun(rewriteOn(drive), false, false, {});
     EXPECT_TRUE(fs::is_directory(result));
 }
 
@@ -198,7 +220,7 @@ TEST_F(FilePairOnDisk, FolderOnTheWayThatIsAFileMeansNoConfiguration)
 {
     fs::remove_all(folder);
     writeFile(folder, "a file where the folder should be");
-    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    expectRun(rewriteOn(drive), false, false, {});
     EXPECT_EQ(contentOf(folder), "a file where the folder should be");
 }
 
@@ -206,7 +228,7 @@ TEST_F(FilePairOnDisk, MissingFolderCreatesNothing)
 {
     fs::remove_all(folder);
     const auto before = everythingUnder(".");
-    expectOutcome(rewriteOn(drive), unread, FileFailure::none);
+    expectRun(rewriteOn(drive), false, false, {});
     EXPECT_EQ(everythingUnder("."), before);
 }
 
@@ -218,7 +240,7 @@ TEST_F(FilePairOnDisk, FullDiskFailsAndEndsTheWritingButNotTheRewrite)
     writeFile(config, configBytes);
     fs::create_symlink("/dev/full", result);
 
-    expectOutcome(rewriteOn(drive), copied, FileFailure::resultNotWritten);
+    expectRun(rewriteOn(drive), true, true, {FileFailure::resultNotWritten});
 
     EXPECT_TRUE(fs::is_symlink(result));
     EXPECT_EQ(contentOf(config), configBytes);
@@ -228,8 +250,104 @@ TEST_F(FilePairOnDisk, ZeroDriveLetterOpensNothing)
 {
     writeFile(config, configBytes);
     const auto before = everythingUnder(".");
-    expectOutcome(rewriteOn(std::string(1, '\0')), unread, FileFailure::none);
+    expectRun(rewriteOn(std::string(1, '\0')), false, false, {});
     EXPECT_EQ(everythingUnder("."), before);
+}
+
+// A file in UTF-16, from the UTF-8 of its characters (ASCII and two-byte
+// sequences only), with its byte-order mark.
+std::string utf16(const std::string& text, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto unit = static_cast<unsigned char>(text[i]);
+        unsigned codePoint = unit;
+        if (unit >= 0xC0) {
+            codePoint = (unit & 0x1FU) << 6 | (static_cast<unsigned char>(text[++i]) & 0x3FU);
+        }
+        const char high = static_cast<char>(codePoint >> 8);
+        const char low = static_cast<char>(codePoint & 0xFF);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+TEST_F(FilePairOnDisk, Utf16FileIsRewrittenInItsOwnEncoding)
+{
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        // U+041A's low byte is a Ctrl-Z: it is a character like any other.
+        const std::string original = utf16("<user>\n\xD0\x9A\xC3\xA9\r\n", littleEndian);
+        writeFile(config, original);
+
+        expectRun(rewriteOn(drive), true, true, {});
+
+        EXPECT_EQ(contentOf(result), utf16("<user>\r\n\xD0\x9A\xC3\xA9\r\n\r\n", littleEndian));
+        EXPECT_EQ(contentOf(config), original);
+    }
+}
+
+TEST_F(FilePairOnDisk, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-32, little-endian", "\xFF\xFE\0\0<\0\0\0"s},
+        {"UTF-32, big-endian", "\0\0\xFE\xFF\0\0\0<"s},
+        {"UTF-16 without a mark, little-endian", "<\0a\0>\0"s},
+        {"UTF-16 without a mark, big-endian", "\0<\0a\0>"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(config, c.bytes);
+        writeFile(result, "old\r\n");
+        expectRun(rewriteOn(drive), false, true, {FileFailure::refused});
+        EXPECT_EQ(fs::file_size(result), 0U);
+        EXPECT_EQ(contentOf(config), c.bytes);
+    }
+}
+
+// Refuses the lines that hold "refuse".
+void refuseMarkedLines(std::istream& config, std::ostream& result, Refusals& refusals)
+{
+    LineWriter writer(result);
+    forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
+        if (line.find("refuse") != std::string::npos) {
+            refusals.refuse(lineNumber, "it says so");
+        }
+        writer.writeLine(line);
+    });
+}
+
+TEST_F(FilePairOnDisk, RefusedLinesAreReportedByFileAndLine)
+{
+    writeFile(config, "ok\nrefuse\nok\nrefuse this too\n");
+    const PairRun run = rewriteOn(drive, refuseMarkedLines);
+    expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
+    const std::string configName = drive + R"(:\Inetpub\DbServices\DbConfig.xml)";
+    ASSERT_EQ(run.outcome.failures.size(), 2U);
+    EXPECT_EQ(messageOf(run.outcome.failures[0]), configName + ":2: it says so");
+    EXPECT_EQ(messageOf(run.outcome.failures[1]), configName + ":4: it says so");
+    // The result is still written as the rewrite made it.
+    EXPECT_EQ(contentOf(result), "ok\r\nrefuse\r\nok\r\nrefuse this too\r\n\r\n");
+}
+
+TEST_F(FilePairOnDisk, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)
+{
+    // Line 3 holds a high surrogate followed by a plain character. The
+    // rewrite's own refusal of that line gives way to the encoding's.
+    using namespace std::string_literals;
+    const std::string valid = utf16("ok\nrefuse\nrefuse", true);
+    writeFile(config, valid + "\x00\xD8"s + "f\0"s);
+    const PairRun run = rewriteOn(drive, refuseMarkedLines);
+    expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
+    ASSERT_EQ(run.outcome.failures.size(), 2U);
+    EXPECT_EQ(run.outcome.failures[0].lineNumber, 2U);
+    EXPECT_EQ(run.outcome.failures[1].lineNumber, 3U);
+    EXPECT_NE(run.outcome.failures[1].what.find("surrogate"), std::string::npos);
+    EXPECT_EQ(contentOf(result), utf16("ok\r\nrefuse\r\nrefuse\r\n", true));
 }
 
 // A device that gives `bytes` and then fails every read.
@@ -281,12 +399,11 @@ TEST(RewriteStreams, ReportsWhatFailedWhileTheRewriteRan)
         const char* name;
         bool readFails;
         std::size_t resultRoom;
-        FileFailure failure;
     } cases[] = {
-        {"both streams hold up", false, 1000000, FileFailure::none},
-        {"a read fails midway", true, 1000000, FileFailure::configUnreadable},
-        {"a write fails midway", false, 1000, FileFailure::resultNotWritten},
-        {"both fail: the write counts", true, 1000, FileFailure::resultNotWritten},
+        {"both streams hold up", false, 1000000},
+        {"a read fails midway", true, 1000000},
+        {"a write fails midway", false, 1000},
+        {"both fail", true, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +413,10 @@ TEST(RewriteStreams, ReportsWhatFailedWhileTheRewriteRan)
                                         : goodSource.rdbuf());
         SinkFullAfter sink(c.resultRoom);
         std::ostream result(&sink);
-        expectOutcome(rewriteStreams(config, result, copyLines), copied, c.failure);
+        Refusals refusals;
+        const StreamFailures failures = rewriteStreams(config, result, refusals, copyLines);
+        EXPECT_EQ(failures.readFailed, c.readFails);
+        EXPECT_EQ(failures.writeFailed, c.resultRoom < lines.size());
     }
 }
 

@@ -16,7 +16,10 @@ std::vector<std::string> linesOf(const std::string& input)
 {
     std::istringstream config(input);
     std::vector<std::string> lines;
-    forEachLine(config, [&](const std::string& line) { lines.push_back(line); });
+    forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
+        lines.push_back(line);
+        EXPECT_EQ(lineNumber, lines.size());
+    });
     return lines;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,43 @@ TEST(RunSequence, DriveLetterIsTheFirstByteOfTheFifthArgument)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(driveLetterOf(c.arguments), c.driveLetter);
+    }
+}
+
+TEST(RunSequence, ExitStatusIsTheSumUnlessAFileFailed)
+{
+    const struct {
+        int resultSum;
+        FileFailure worst;
+        int status;
+    } cases[] = {
+        {0, FileFailure::none, 0},
+        {2, FileFailure::none, 2},
+        {1, FileFailure::refused, 65},
+        {1, FileFailure::configUnreadable, 66},
+        {0, FileFailure::resultNotCreated, 73},
+        {2, FileFailure::resultNotWritten, 74},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(exitStatusOf(c.resultSum, c.worst), c.status);
+    }
+}
+
+TEST(RunSequence, TheMostSeriousFailureDecides)
+{
+    // From the least to the most serious.
+    const FileFailure ranks[] = {FileFailure::none, FileFailure::refused,
+                                 FileFailure::configUnreadable, FileFailure::resultNotCreated,
+                                 FileFailure::resultNotWritten};
+    for (std::size_t i = 0; i < std::size(ranks); ++i) {
+        for (std::size_t j = 0; j < std::size(ranks); ++j) {
+            SCOPED_TRACE(testing::Message() << i << " against " << j);
+            EXPECT_EQ(moreSerious(ranks[i], ranks[j]), ranks[std::max(i, j)]);
+            const std::vector<FailureReport> reports = {{ranks[i], "a", 0, "x"},
+                                                        {ranks[j], "b", 0, "y"}};
+            EXPECT_EQ(worstOf(reports), ranks[std::max(i, j)]);
+        }
     }
 }
 

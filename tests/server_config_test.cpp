@@ -1,24 +1,34 @@
 #include "patches/server_config.h"
+#include "refused_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string rewrite(const std::string& input)
+// What the patch writes for `input`, and the lines it refuses.
+struct Rewritten {
+    std::string result;
+    std::vector<std::size_t> refused;
+};
+
+Rewritten rewrite(const std::string& input)
 {
     std::istringstream config(input);
     std::ostringstream result;
-    EXPECT_EQ(rewriteServerConfig(config, result), 1);
-    return result.str();
+    Refusals refusals;
+    EXPECT_EQ(rewriteServerConfig(config, result, refusals), ServerResult::ran);
+    return {result.str(), refusedLines(refusals)};
 }
 
 struct ServerCase {
     const char* name;
     std::string input;
     std::string expected;
+    std::vector<std::size_t> refused = {};
 };
 
 const std::string crsUri = "                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n";
@@ -47,8 +57,10 @@ TEST(ServerConfigPatch, InsertsTheCrsUriLineBeforeTheEndOfSectionsThatNeedIt)
         {"a line with CrsUri and the end tag does not end the section",
          "<WFS>\n<CrsUri>x</CrsUri></WFS>\n<WFS>\n</WFS>\nafter",
          "<WFS>\r\n<CrsUri>x</CrsUri></WFS>\r\n<WFS>\r\n</WFS>\r\nafter\r\n"},
-        {"a section on one line runs on to the next end tag", "<WFS></WFS>\nmiddle\n</WFS>",
-         "<WFS></WFS>\r\nmiddle\r\n" + crsUri + "</WFS>\r\n"},
+        {"a section on one line runs on to the next end tag, and is refused",
+         "<WFS></WFS>\nmiddle\n</WFS>",
+         "<WFS></WFS>\r\nmiddle\r\n" + crsUri + "</WFS>\r\n",
+         {1}},
         {"an opening tag with attributes or in another case opens no section",
          "<WFS version=\"1.1\">\n</WFS>\n<wfs>\n</wfs>",
          "<WFS version=\"1.1\">\r\n</WFS>\r\n<wfs>\r\n</wfs>\r\n"},
@@ -58,7 +70,33 @@ TEST(ServerConfigPatch, InsertsTheCrsUriLineBeforeTheEndOfSectionsThatNeedIt)
     };
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rewrite(c.input), c.expected);
+        const Rewritten rewritten = rewrite(c.input);
+        EXPECT_EQ(rewritten.result, c.expected);
+        EXPECT_EQ(rewritten.refused, c.refused);
+    }
+}
+
+TEST(ServerConfigPatch, RefusesASectionOnOneLineWithoutACrsUri)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::size_t> refused;
+    } cases[] = {
+        {"an empty section", "<a>\n  <WFS></WFS>\n</a>", {2}},
+        {"a section with content", "<WFS><Title>t</Title></WFS>", {1}},
+        {"inside an open section", "<WFS>\n<WFS></WFS>\n</WFS>", {2}},
+        {"after a section that named its CrsUri",
+         "<WFS>\n<CrsUri>x</CrsUri>\n</WFS>\n<WFS></WFS>",
+         {4}},
+        {"a section on one line with its CrsUri", "<WFS><CrsUri>x</CrsUri></WFS>", {}},
+        {"a closing tag before an opening one", "<WFS>\n</WFS><WFS>\n</WFS>", {}},
+        {"an opening tag with attributes", "<WFS version=\"1.1\"></WFS>", {}},
+        {"the served layout", "<WFS>\n</WFS>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite(c.input).refused, c.refused);
     }
 }
 

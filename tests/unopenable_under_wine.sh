@@ -47,14 +47,17 @@ fail() {
 
 run() {
     rm -f "$db/output2.txt" "$server/output6.txt"
-    as_nobody wine "$scratch/confpatch.exe" edition en,de fr 2.1.4 Q
+    as_nobody wine "$scratch/confpatch.exe" edition en,de fr 2.1.4 Q 2>"$scratch/stderr"
     status=$?
 }
 
-# The run with the database configuration that can't be opened: status 66,
-# that file unchanged and its result empty, the server configuration patched.
+# The run with the database configuration that can't be opened: status 66, a
+# message naming it, that file unchanged and its result empty, the server
+# configuration patched.
 expect_unopenable() {
     [ "$status" = 66 ] || fail "exit status $status, expected 66"
+    grep -qF 'confpatch: Q:\Inetpub\DbServices\DbConfig.xml: ' "$scratch/stderr" ||
+        fail "no message names the configuration: $(head -c 300 "$scratch/stderr")"
     cmp -s "$db/DbConfig.xml" <(printf "$db_config") || fail "the configuration was changed"
     [ -f "$db/output2.txt" ] && [ ! -s "$db/output2.txt" ] || fail "its result is not an empty file"
     cmp -s "$server/output6.txt" \

@@ -1,9 +1,11 @@
 #include "patches/web_config.h"
+#include "refused_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,11 +46,16 @@ const std::string fixedSettings = skyloompathLine + portalpathLine + skyloomcssp
 const std::string fullBlock = internalVersionLine + externalVersionLine + supportedLanguagesLine +
                               defaultLanguageLine + fixedSettings;
 
+constexpr WebResult blockWritten = WebResult::missingSettingsWritten;
+constexpr WebResult noBlock = WebResult::noMissingSettingsBlock;
+
 struct WebCase {
     const char* name;
     std::string input;
     std::string expected;
-    int result;
+    WebResult result;
+    // The lines that the patch can't patch soundly; none for most layouts.
+    std::vector<std::size_t> refused = {};
     WebConfigParams params = release;
 };
 
@@ -74,7 +81,7 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              adminmapconfigLine + customerLine +
              "  </appSettings>\r\n"
              "</configuration>\r\n",
-         0},
+         blockWritten},
         {"every key present: the block writes nothing and still counts",
          "<add key=\"externalVersion\" value=\"1\"/>\n"
          "<add key=\"supportedLanguages\" value=\"de\"/>\n"
@@ -96,28 +103,29 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              "<add key=\"adminmapconfig\" value=\"e\"/>\r\n"
              "<add key=\"defaultSubscribeCustomer_id\" value=\"7\"/>\r\n"
              "</appSettings>\r\n",
-         0},
+         blockWritten},
         {"no version key: the first block adds the pair, a later block neither",
          "<add key=\"a\"/>\n</one>\n<add key=\"b\"/>\n</two>",
          "<add key=\"a\"/>\r\n" + fullBlock + "</one>\r\n<add key=\"b\"/>\r\n" +
              supportedLanguagesLine + defaultLanguageLine + fixedSettings + "</two>\r\n",
-         0},
+         blockWritten},
         {"only the external version: no internal version is added",
          "<add key=\"externalVersion\" value=\"1\"/>\n</appSettings>",
          externalVersionLine + supportedLanguagesLine + defaultLanguageLine + fixedSettings +
              "</appSettings>\r\n",
-         0},
+         blockWritten},
         {"a key on two lines: both are replaced",
          "<add key=\"defaultLanguage\" value=\"de\"/>\n<add key=\"defaultLanguage\" "
          "value=\"fr\"/>\n</a>",
          defaultLanguageLine + defaultLanguageLine + internalVersionLine + externalVersionLine +
              supportedLanguagesLine + fixedSettings + "</a>\r\n",
-         0},
-        {"two keys on one line: the first in priority order counts",
+         blockWritten},
+        {"two keys on one line: the first in priority order counts, and the line is refused",
          "<add key=\"portalpath\" value=\"/p/\"/><add key=\"defaultLanguage\" value=\"de\"/>\n</a>",
          defaultLanguageLine + internalVersionLine + externalVersionLine + supportedLanguagesLine +
              fixedSettings + "</a>\r\n",
-         0},
+         blockWritten,
+         {1}},
         {"a key inside a longer key or a value counts as that key",
          "<add key=\"defaultLanguageFallback\" value=\"fr\"/>\n"
          "<add key=\"skyloomcsspath\" value=\"/skyloompath/\"/>\n"
@@ -126,12 +134,12 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              internalVersionLine + externalVersionLine + supportedLanguagesLine + portalpathLine +
              skyloomcsspathLine + defaultmapconfigLine + adminmapconfigLine + customerLine +
              "</a>\r\n",
-         0},
+         blockWritten},
         {"a commented-out settings line counts",
          "<!-- <add key=\"supportedLanguages\" value=\"fr\"/> -->\n</a>",
          supportedLanguagesLine + internalVersionLine + externalVersionLine + defaultLanguageLine +
              fixedSettings + "</a>\r\n",
-         0},
+         blockWritten},
         {"other capitals, two spaces or a tab make no settings line; a key in capitals is unknown",
          "<Add key=\"defaultLanguage\"/>\n"
          "<add  key=\"defaultLanguage\"/>\n"
@@ -143,7 +151,7 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
          "<add\tkey=\"defaultLanguage\"/>\r\n"
          "<add key=\"DefaultLanguage\" value=\"de\"/>\r\n" +
              fullBlock + "</a>\r\n",
-         0},
+         blockWritten},
         {"a blank line splits a run: each part gets a block, the second without what the first run "
          "named",
          "<add key=\"externalVersion\" value=\"1\"/>\n"
@@ -157,20 +165,22 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              "<add key=\"portalpath\" value=\"/mine/\"/>\r\n" +
              supportedLanguagesLine + skyloompathLine + skyloomcsspathLine + defaultmapconfigLine +
              adminmapconfigLine + customerLine + "</a>\r\n",
-         0},
+         blockWritten},
         {"a run still open at the end of the input gets no block",
-         "<a>\n<add key=\"defaultLanguage\" value=\"de\"/>", "<a>\r\n" + defaultLanguageLine, 1},
+         "<a>\n<add key=\"defaultLanguage\" value=\"de\"/>", "<a>\r\n" + defaultLanguageLine,
+         noBlock},
         {"the empty line after a final line end closes the run",
          "<add key=\"defaultLanguage\" value=\"de\"/>\n",
          defaultLanguageLine + internalVersionLine + externalVersionLine + supportedLanguagesLine +
              fixedSettings + "\r\n",
-         0},
+         blockWritten},
         {"an empty release value gives an empty value attribute",
          "<add key=\"defaultLanguage\" value=\"de\"/>\n</a>",
          composed(R"(<add key="defaultLanguage" value=""/>)") + internalVersionLine +
              composed(R"(<add key="externalVersion" value=""/>)") + supportedLanguagesLine +
              fixedSettings + "</a>\r\n",
-         0,
+         blockWritten,
+         {},
          {"en,de", "", "2.1.4", "", "D"}},
         {"release values are written as received, without escaping",
          "<add key=\"a\"/>\n</a>",
@@ -178,18 +188,95 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              composed(R"(<add key="externalVersion" value="1&amp;"/>)") +
              composed(R"(<add key="supportedLanguages" value="en&de"/>)") +
              composed(R"(<add key="defaultLanguage" value="e"n"/>)") + fixedSettings + "</a>\r\n",
-         0,
+         blockWritten,
+         {},
          {"en&de", "e\"n", "1<2", "1&amp;", "D"}},
         {"a file without settings lines is copied",
          "<configuration>\n  <system.web/>\n</configuration>\n",
-         "<configuration>\r\n  <system.web/>\r\n</configuration>\r\n\r\n", 1},
+         "<configuration>\r\n  <system.web/>\r\n</configuration>\r\n\r\n", noBlock},
     };
     for (const WebCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream config(c.input);
         std::ostringstream result;
-        EXPECT_EQ(rewriteWebConfig(c.params, config, result), c.result);
+        Refusals refusals;
+        EXPECT_EQ(rewriteWebConfig(c.params, config, result, refusals), c.result);
         EXPECT_EQ(result.str(), c.expected);
+        EXPECT_EQ(refusedLines(refusals), c.refused);
+    }
+}
+
+// Which lines of a file are refused, one table for each rule: the layouts
+// that the line rules would damage, and the nearby ones that they serve.
+struct RefusalCase {
+    const char* name;
+    std::string input;
+    std::vector<std::size_t> refused;
+};
+
+std::vector<std::size_t> refusedIn(const std::string& input)
+{
+    std::istringstream config(input);
+    std::ostringstream result;
+    Refusals refusals;
+    rewriteWebConfig(release, config, result, refusals);
+    return refusedLines(refusals);
+}
+
+TEST(WebConfigPatch, RefusesASettingThatGoesOnToTheNextLine)
+{
+    const RefusalCase cases[] = {
+        {"key and value on two lines", "<add key=\"smtpServer\"\n value=\"m\" />\n</a>", {1}},
+        {"a replaced key on two lines", "<a>\n<add key=\"defaultLanguage\"\n value=\"de\"/>", {2}},
+        {"a second element that goes on", "<add key=\"a\" value=\"1\"/><add key=\"b\"\n/>", {1}},
+        {"each open element is refused", "<add key=\"a\"\n/>\n<add key=\"b\"\n/>", {1, 3}},
+        {"the element closes on its line", "<add key=\"smtpServer\" value=\"m\" />\n</a>", {}},
+        {"an open element before a closed one", "<add key=\"a\" <add key=\"b\"/>\n</a>", {}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusedIn(c.input), c.refused);
+    }
+}
+
+TEST(WebConfigPatch, RefusesAReplacedSettingThatSharesItsLineWithOtherMarkup)
+{
+    const RefusalCase cases[] = {
+        {"the opening tag of the settings before it",
+         "<appSettings><add key=\"defaultLanguage\" value=\"de\"/>\n</appSettings>",
+         {1}},
+        {"the closing tag after it",
+         "<add key=\"internalVersion\" value=\"1\"/></appSettings>",
+         {1}},
+        {"another setting after it",
+         "<add key=\"shpImportMaxErrors\" value=\"1\"/><add key=\"a\" value=\"1\"/>",
+         {1}},
+        {"a comment that goes on to the next line",
+         "<add key=\"externalVersion\" value=\"1\"/> <!-- note\n-->",
+         {1}},
+        {"a commented-out setting whose comment goes on",
+         "<!-- <add key=\"supportedLanguages\" value=\"de\"/>\n-->",
+         {1}},
+        {"an import limit after other markup",
+         "<x><add key=\"shpImportMaxFeatures\" value=\"5\"/>",
+         {1}},
+        {"the served layout", "  <add key=\"defaultLanguage\" value=\"de\" />\n</a>", {}},
+        {"a trailing comment",
+         "<add key=\"defaultLanguage\" value=\"de\"/> <!-- set by <b>setup</b> -->\n</a>",
+         {}},
+        {"a commented-out setting",
+         "<!-- <add key=\"defaultLanguage\" value=\"de\"/> -->\n</a>",
+         {}},
+        {"a copied setting beside other markup",
+         "<appSettings><add key=\"portalpath\" value=\"/p/\"/></appSettings>\n</a>",
+         {}},
+        {"an unknown setting beside other markup",
+         "<appSettings><add key=\"smtpServer\" value=\"m\"/></appSettings>\n</a>",
+         {}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusedIn(c.input), c.refused);
     }
 }
 

@@ -20,8 +20,16 @@ constexpr const char* usage =
     "\n"
     "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
     "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
-    "beside its configuration file. Prints nothing when it runs; the exit status\n"
-    "is the sum of the patches' results.\n";
+    "beside its configuration file, which is never changed.\n"
+    "\n"
+    "Exit status:\n"
+    "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
+    "  64       too few arguments; nothing was done\n"
+    "  65       a file can't be patched soundly (its layout or encoding)\n"
+    "  66       a configuration file can't be read, or none was found\n"
+    "  73       a result file can't be created\n"
+    "  74       writing a result file failed\n"
+    "On 65 to 74 apply no result; each failure is told on standard error.\n";
 
 // The ways of asking for help that people bring from other programs: the GNU
 // long option, its short form and the Windows one.
@@ -58,5 +66,5 @@ int main(int argc, char* argv[])
     if (argc - 1 < requiredArguments) {
         return answerShortCommandLine(argc, argv);
     }
-    return runSequence(std::vector<std::string>(argv + 1, argv + argc));
+    return runSequence(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
 }

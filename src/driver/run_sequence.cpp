@@ -4,7 +4,9 @@
 #include "patches/server_config.h"
 #include "patches/web_config.h"
 
-#include <algorithm>
+#include "io/drive_path.h"
+
+#include <ostream>
 #include <string_view>
 
 namespace {
@@ -20,7 +22,9 @@ constexpr std::string_view unpatchedServerRelease = "1.9";
 
 // The exit statuses of a run in which a file failed, as other programs use
 // them (status 64, for a short command line, is of the same family): an input
-// that can't be read, an output that can't be created, a failed write.
+// whose result would be damaged, an input that can't be read, an output that
+// can't be created, a failed write.
+constexpr int refusedStatus = 65;
 constexpr int configUnreadableStatus = 66;
 constexpr int resultNotCreatedStatus = 73;
 constexpr int resultNotWrittenStatus = 74;
@@ -46,6 +50,8 @@ int exitStatusOf(int resultSum, FileFailure worstFailure)
     switch (worstFailure) {
     case FileFailure::none:
         return resultSum;
+    case FileFailure::refused:
+        return refusedStatus;
     case FileFailure::configUnreadable:
         return configUnreadableStatus;
     case FileFailure::resultNotCreated:
@@ -56,7 +62,20 @@ int exitStatusOf(int resultSum, FileFailure worstFailure)
     return resultNotWrittenStatus;
 }
 
-int runSequence(const std::vector<std::string>& arguments)
+// The failure of a run that found no configuration file: there is no portal
+// where it looked.
+FailureReport nothingFound(const std::string& driveLetter)
+{
+    if (driveLetter == std::string(1, '\0')) {
+        return {FileFailure::configUnreadable, "", 0,
+                "DRIVE is empty, so it names no drive, and no configuration file was looked "
+                "for; nothing was patched"};
+    }
+    return {FileFailure::configUnreadable, namedPath(driveLetter, R"(:\Inetpub)"), 0,
+            "none of the portal's configuration files is in this folder; nothing was patched"};
+}
+
+int runSequence(const std::vector<std::string>& arguments, std::ostream& messages)
 {
     const std::string& internalVersion = arguments[internalVersionArgument];
     const std::string externalVersion = externalVersionOf(internalVersion);
@@ -65,10 +84,13 @@ int runSequence(const std::vector<std::string>& arguments)
     // Every patch runs, whatever failed before it: the installer decides on
     // the whole run, and each result file should be as good as it can be.
     int resultSum = 0;
-    FileFailure worstFailure = FileFailure::none;
-    const auto add = [&](const RewriteOutcome& outcome) {
-        resultSum += outcome.result;
-        worstFailure = std::max(worstFailure, outcome.failure);
+    bool configFound = false;
+    std::vector<FailureReport> failures;
+    const auto add = [&](auto outcome) {
+        resultSum += static_cast<int>(outcome.result);
+        configFound = configFound || outcome.files.configFound;
+        failures.insert(failures.end(), outcome.files.failures.begin(),
+                        outcome.files.failures.end());
     };
 
     add(patchWebConfig({
@@ -82,5 +104,12 @@ int runSequence(const std::vector<std::string>& arguments)
         add(patchServerConfig(driveLetter));
     }
     add(patchDbConfig(driveLetter));
-    return exitStatusOf(resultSum, worstFailure);
+
+    if (!configFound) {
+        failures.push_back(nothingFound(driveLetter));
+    }
+    for (const FailureReport& failure : failures) {
+        messages << "confpatch: " << messageOf(failure) << '\n';
+    }
+    return exitStatusOf(resultSum, worstOf(failures));
 }

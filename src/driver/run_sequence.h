@@ -1,6 +1,8 @@
 #pragma once
 
-#include "io/file_pair.h"
+#include "io/file_failure.h"
+
+#include <iosfwd>
 
 #include <string>
 #include <vector>
@@ -14,12 +16,14 @@ std::string externalVersionOf(const std::string& internalVersion);
 std::string driveLetterOf(const std::vector<std::string>& arguments);
 
 // The exit status of a run: the sum of the patches' results when no file
-// failed, else the status of the most serious failure (66 a configuration file
-// that can't be read, 73 a result file that can't be created, 74 a failed
-// write), so that an installer never takes a failed run for a good one.
+// failed, else the status of the most serious failure (65 a configuration
+// file whose result would be damaged, 66 a configuration file that can't be
+// read or none found at all, 73 a result file that can't be created, 74 a
+// failed write), so that an installer never takes a failed run for a good one.
 int exitStatusOf(int resultSum, FileFailure worstFailure);
 
 // Runs the patches in their fixed order on the arguments that follow the
 // program name (edition word, supported languages, default language, internal
-// version, optional drive; at least four) and returns the exit status.
-int runSequence(const std::vector<std::string>& arguments);
+// version, optional drive; at least four) and returns the exit status. Each
+// failure is told on `messages`, one line each; a good run tells nothing.
+int runSequence(const std::vector<std::string>& arguments, std::ostream& messages);

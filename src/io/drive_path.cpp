@@ -18,3 +18,20 @@ std::string composePath(const std::string& driveLetter, std::string_view fixedTe
 #endif
     return path;
 }
+
+std::string namedPath(const std::string& driveLetter, std::string_view fixedText)
+{
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string named;
+    for (const char c : driveLetter + std::string(fixedText)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            named += c;
+        } else {
+            named += "\\x";
+            named += hexDigits[byte >> 4];
+            named += hexDigits[byte & 0xF];
+        }
+    }
+    return named;
+}

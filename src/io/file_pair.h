@@ -1,13 +1,17 @@
 #pragma once
 
 // A configuration file and the result file beside it: how the two are named on
-// a drive, opened, handed to a rewrite and closed, and what went wrong with
-// them.
+// a drive, opened in the configuration file's encoding, handed to a rewrite
+// and closed, and what went wrong with them.
+
+#include "file_failure.h"
+#include "refusals.h"
 
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The two files of a rewrite, each named by its path after the drive letter.
 struct FilePair {
@@ -15,44 +19,46 @@ struct FilePair {
     std::string_view result;
 };
 
-// What can go wrong with a file pair, from the least to the most serious: a
-// later one outranks an earlier one.
-enum class FileFailure {
-    none,
-    // The configuration file exists but can't be opened for reading and
-    // writing, or a read from it failed before its end.
-    configUnreadable,
-    // The result file can't be created or emptied.
-    resultNotCreated,
-    // A write to the result file failed; it holds what the file system took.
-    resultNotWritten,
-};
-
-// What a rewrite of a file pair gave: the rewrite's own result, and the most
-// serious failure met on the way.
-struct RewriteOutcome {
-    int result;
-    FileFailure failure;
+// What became of a file pair.
+struct FilePairOutcome {
+    // Whether the configuration file is there, whether or not it could be
+    // read. One that is not there is no failure: that part of the
+    // installation is not installed.
+    bool configFound = false;
+    // Every failure met, in the order of the lines and files concerned.
+    std::vector<FailureReport> failures;
 };
 
 // Rewrites a configuration file into its result file, run on the two open
-// files. Returns the rewrite's own result.
-using RewriteLines = std::function<int(std::istream& config, std::ostream& result)>;
+// files, and refuses the lines that it can't patch soundly.
+using RewriteLines =
+    std::function<void(std::istream& config, std::ostream& result, Refusals& refusals)>;
+
+// What failed while a rewrite ran on two open streams.
+struct StreamFailures {
+    // A read from the configuration failed before its end.
+    bool readFailed = false;
+    // A write to the result failed.
+    bool writeFailed = false;
+};
 
 // Runs `rewrite` on two open streams, and tells whether a read from `config`
-// failed before its end or a write to `result` failed.
-RewriteOutcome rewriteStreams(std::istream& config, std::ostream& result,
+// or a write to `result` failed.
+StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusals& refusals,
                               const RewriteLines& rewrite);
 
 // Opens the configuration file and its result file on `driveLetter`, runs
-// `rewrite` over them, closes both and returns what `rewrite` returned.
+// `rewrite` over them in the configuration file's encoding, and closes both.
+//
+// A byte file (UTF-8, ANSI) is rewritten as bytes. A UTF-16 file is rewritten
+// as UTF-8 and its result written back in UTF-16, in its byte order and with
+// its mark. A file in an encoding that can't be patched is refused, and its
+// result file is left empty.
 //
 // The result file is created or emptied even when the configuration file can't
-// be opened; then nothing is read and the result is `resultWhenUnread`. When
-// the result file can't be opened, the configuration file is still read
-// through, so the rewrite's result still says what it found, but nothing is
-// written. A configuration file that does not exist is no failure: that part
-// of the installation is not there, and nothing about its result file counts
-// as a failure either.
-RewriteOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& files,
-                               int resultWhenUnread, const RewriteLines& rewrite);
+// be opened; then nothing is read. When the result file can't be opened, the
+// configuration file is still read through, so the rewrite still sees every
+// line, but nothing is written. A configuration file that is not there is no
+// failure, and nothing about its result file counts as a failure either.
+FilePairOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& files,
+                                const RewriteLines& rewrite);

@@ -19,6 +19,7 @@ LineReader::LineReader(std::istream& input) : input_(input), buffer_(readSize) {
 const std::string& LineReader::readLine()
 {
     currentLine_.clear();
+    ++lineNumber_;
     while (!atEnd_) {
         if (next_ == filled_ && !refill()) {
             atEnd_ = true;

@@ -4,6 +4,7 @@
 // end of a DOS text file worked out here, on the raw bytes, so that every
 // platform reads a file the same way.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ public:
 
     bool atEnd() const { return atEnd_; }
 
+    // The number of the line last read, counted from 1.
+    std::size_t lineNumber() const { return lineNumber_; }
+
     // Reads the next line into the current line and returns it, without its
     // line end. At the end of the input it returns the empty line.
     const std::string& readLine();
@@ -34,12 +38,13 @@ private:
     std::size_t filled_ = 0;
     bool sourceDone_ = false;
     bool atEnd_ = false;
+    std::size_t lineNumber_ = 0;
     std::string currentLine_;
 };
 
-// Runs `handleLine` on every line of `input`, testing for the end of the input
-// before each read and never after one: the line that the read running into
-// the end yields is handled like any other.
+// Runs `handleLine` on every line of `input`, with its number counted from 1,
+// testing for the end of the input before each read and never after one: the
+// line that the read running into the end yields is handled like any other.
 //
 // The reader stays in here, so a handler sees each line once and can't read
 // on while it still holds the line it was given.
@@ -47,6 +52,7 @@ template <typename HandleLine> void forEachLine(std::istream& input, HandleLine 
 {
     LineReader reader(input);
     while (!reader.atEnd()) {
-        handleLine(reader.readLine());
+        const std::string& line = reader.readLine();
+        handleLine(line, reader.lineNumber());
     }
 }

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "io/file_pair.h"
+#include "io/refusals.h"
+#include "patches/patch_outcome.h"
 
 #include <iosfwd>
 #include <string>
 
+// The database patch's result, by what it adds to the exit status: nothing.
+enum class DbResult { ran = 0 };
+
 // Writes the portal's fixed database account into the MYSQL entry of
-// DbConfig.xml, giving output2.txt beside it. Its result is 0 in every case;
-// beside it, what failed with the two files.
-RewriteOutcome patchDbConfig(std::string driveLetter);
+// DbConfig.xml, giving output2.txt beside it.
+PatchOutcome<DbResult> patchDbConfig(std::string driveLetter);
 
 // The database patch's line machine, run on an open configuration stream and
-// an open result stream. Returns the patch's result.
-int rewriteDbConfig(std::istream& config, std::ostream& result);
+// an open result stream. In a MYSQL entry it refuses a value on its tag line,
+// markup on a value line, and tags on the entry's opening line.
+DbResult rewriteDbConfig(std::istream& config, std::ostream& result, Refusals& refusals);

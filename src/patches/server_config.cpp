@@ -21,9 +21,23 @@ constexpr std::string_view crsUriTag = "<CrsUri>";
 constexpr std::string_view crsUriLine =
     "                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>";
 
+// A WFS section that opens and closes on one line, without a CrsUri element:
+// the line rules can't put the CrsUri line inside it.
+bool isSectionOnOneLine(std::string_view line)
+{
+    const std::size_t start = line.find(sectionStart);
+    return start != std::string_view::npos &&
+           line.find(sectionEnd, start + sectionStart.size()) != std::string_view::npos &&
+           !holds(line, crsUriTag);
+}
+
+constexpr std::string_view sectionOnOneLine =
+    "the WFS section opens and closes on this line, so it can't get its CrsUri line: put "
+    "<WFS> and </WFS> on lines of their own; its result must not be applied";
+
 }  // namespace
 
-int rewriteServerConfig(std::istream& config, std::ostream& result)
+ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Refusals& refusals)
 {
     LineWriter writer(result);
     enum class State { Outside, InSection };
@@ -32,7 +46,10 @@ int rewriteServerConfig(std::istream& config, std::ostream& result)
     // gets the CrsUri line: the mark is never cleared.
     bool crsUriSeen = false;
 
-    forEachLine(config, [&](const std::string& line) {
+    forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
+        if (isSectionOnOneLine(line)) {
+            refusals.refuse(lineNumber, sectionOnOneLine);
+        }
         if (state == State::Outside) {
             if (holds(line, sectionStart)) {
                 state = State::InSection;
@@ -49,10 +66,14 @@ int rewriteServerConfig(std::istream& config, std::ostream& result)
     });
     // A section still open when the input ends gets no CrsUri line: there is
     // no closing line to put it before.
-    return 1;
+    return ServerResult::ran;
 }
 
-RewriteOutcome patchServerConfig(std::string driveLetter)
+PatchOutcome<ServerResult> patchServerConfig(std::string driveLetter)
 {
-    return rewriteFilePair(driveLetter, serverConfigFiles, 1, rewriteServerConfig);
+    return {ServerResult::ran,
+            rewriteFilePair(driveLetter, serverConfigFiles,
+                            [](std::istream& config, std::ostream& result, Refusals& refusals) {
+                                rewriteServerConfig(config, result, refusals);
+                            })};
 }

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "io/file_pair.h"
+#include "io/refusals.h"
+#include "patches/patch_outcome.h"
 
 #include <iosfwd>
 #include <string>
 
+// The server patch's result, by what it adds to the exit status: it adds 1
+// whenever it runs, whatever it finds.
+enum class ServerResult { ran = 1 };
+
 // Makes sure the WFS section of ServerConfig.xml names a coordinate reference
-// system, giving output6.txt beside it. Its result is 1 in every case; beside
-// it, what failed with the two files.
-RewriteOutcome patchServerConfig(std::string driveLetter);
+// system, giving output6.txt beside it.
+PatchOutcome<ServerResult> patchServerConfig(std::string driveLetter);
 
 // The server patch's line machine, run on an open configuration stream and an
-// open result stream. Returns the patch's result.
-int rewriteServerConfig(std::istream& config, std::ostream& result);
+// open result stream. It refuses a WFS section written on one line.
+ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Refusals& refusals);

@@ -3,6 +3,7 @@
 #include "io/file_pair.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
+#include "io/refusals.h"
 #include "patches/holds.h"
 
 #include <algorithm>
@@ -190,9 +191,58 @@ void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, See
     seen.set(bitOf(Mark::version));
 }
 
+// A settings line whose element goes on to the next line: after its last
+// "<add key" there is no '>'. Whatever the patch writes in its place, or the
+// block it adds after it, would land inside the element.
+bool continuesOnNextLine(std::string_view line)
+{
+    return line.find('>', line.rfind(settingsLineText)) == std::string_view::npos;
+}
+
+// A replaced settings line holding more markup than its setting: what is left
+// of it, without its complete comments and without its first add element
+// (from "<add key" to the first '>' after it), still holds a '<'. Replacing
+// the line would lose that markup: an opening or closing tag, another
+// setting, a comment that goes on to the next line.
+bool holdsMoreThanItsSetting(std::string_view line)
+{
+    std::string rest(line);
+    constexpr std::string_view commentStart = "<!--";
+    constexpr std::string_view commentEnd = "-->";
+    for (std::size_t start = rest.find(commentStart); start != std::string::npos;
+         start = rest.find(commentStart, start)) {
+        const std::size_t end = rest.find(commentEnd, start + commentStart.size());
+        if (end == std::string::npos) {
+            break;
+        }
+        rest.erase(start, end + commentEnd.size() - start);
+    }
+    const std::size_t element = rest.find(settingsLineText);
+    if (element != std::string::npos) {
+        const std::size_t elementEnd = rest.find('>', element);
+        rest.erase(element,
+                   elementEnd == std::string::npos ? elementEnd : elementEnd + 1 - element);
+    }
+    return rest.find('<') != std::string::npos;
+}
+
+// Why a settings line can't be patched soundly, if it can't.
+std::optional<std::string_view> unsoundSettingsLine(std::string_view line, bool replaced)
+{
+    if (continuesOnNextLine(line)) {
+        return "the setting goes on to the next line; its result must not be applied";
+    }
+    if (replaced && holdsMoreThanItsSetting(line)) {
+        return "the setting shares its line with other markup, which replacing the line would "
+               "lose: put the setting on a line of its own; its result must not be applied";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::ostream& result)
+WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
+                           std::ostream& result, Refusals& refusals)
 {
     LineWriter writer(result);
     enum class State { Outside, InRun };
@@ -200,10 +250,14 @@ int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::o
     SeenMarks seen;
     bool blockWritten = false;
 
-    forEachLine(config, [&](const std::string& line) {
+    forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
         if (holds(line, settingsLineText)) {
             const KeyRow* row = recognise(line);
-            if (row != nullptr && row->replacement != copied) {
+            const bool replaced = row != nullptr && row->replacement != copied;
+            if (const auto reason = unsoundSettingsLine(line, replaced)) {
+                refusals.refuse(lineNumber, *reason);
+            }
+            if (replaced) {
                 writeComposed(writer, *row->replacement, params);
             } else {
                 writer.writeLine(line);
@@ -223,13 +277,17 @@ int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::o
         }
         writer.writeLine(line);
     });
-    return blockWritten ? 0 : 1;
+    return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
 }
 
-RewriteOutcome patchWebConfig(WebConfigParams params)
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params)
 {
-    return rewriteFilePair(params.driveLetter, webConfigFiles, 1,
-                           [&params](std::istream& config, std::ostream& result) {
-                               return rewriteWebConfig(params, config, result);
-                           });
+    // A file that is not there, or can't be read, gets no block.
+    WebResult result = WebResult::noMissingSettingsBlock;
+    FilePairOutcome files =
+        rewriteFilePair(params.driveLetter, webConfigFiles,
+                        [&](std::istream& config, std::ostream& out, Refusals& refusals) {
+                            result = rewriteWebConfig(params, config, out, refusals);
+                        });
+    return {result, std::move(files)};
 }

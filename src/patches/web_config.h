@@ -1,6 +1,7 @@
 #pragma once
 
-#include "io/file_pair.h"
+#include "io/refusals.h"
+#include "patches/patch_outcome.h"
 
 #include <iosfwd>
 #include <string>
@@ -15,12 +16,20 @@ struct WebConfigParams {
     std::string driveLetter;
 };
 
+// The web patch's result, by what it adds to the exit status: whether a
+// missing-settings block was written.
+enum class WebResult {
+    missingSettingsWritten = 0,
+    // No settings run closed in the file, or the file can't be read.
+    noMissingSettingsBlock = 1,
+};
+
 // Brings the site's settings in webconfig.xml up to the release, giving
-// output5.txt beside it. Its result is 0 once a missing-settings block has been
-// written, and 1 when none was (no settings run closed in the file, or the file
-// can't be opened); beside it, what failed with the two files.
-RewriteOutcome patchWebConfig(WebConfigParams params);
+// output5.txt beside it.
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params);
 
 // The web patch's line machine, run on an open configuration stream and an
-// open result stream. Returns the patch's result.
-int rewriteWebConfig(const WebConfigParams& params, std::istream& config, std::ostream& result);
+// open result stream. It refuses a settings line that goes on to the next
+// line, and a replaced one that holds more markup than its setting.
+WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
+                           std::ostream& result, Refusals& refusals);

@@ -1,0 +1,91 @@
+#pragma once
+
+// UTF-16 files seen as UTF-8: a configuration file in UTF-16 is decoded for
+// the line rules, which work on bytes, and its result is encoded back.
+
+#include <cstddef>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ByteOrder { littleEndian, bigEndian };
+
+// The byte-order mark of UTF-16, U+FEFF, in each byte order.
+std::string_view utf16MarkOf(ByteOrder order);
+
+// Where a UTF-16 text stops being valid, and how.
+struct Utf16Fault {
+    // The line in which the invalid code unit stands, counted from 1.
+    std::size_t lineNumber;
+    std::string_view what;
+};
+
+// The UTF-16 text of a file, after its byte-order mark, read as UTF-8.
+//
+// Line feeds, carriage returns and U+001A stay single bytes in UTF-8, so the
+// line reader finds the line ends and the end of the text as it does in a
+// byte file, and a character such as U+041A is no end of text. The text ends
+// at the first U+001A, and nothing after it is looked at. It also ends before
+// the first code unit that is not valid UTF-16 (a surrogate without its pair,
+// an odd last byte), which `fault` then tells.
+class Utf16Decoder : public std::streambuf {
+public:
+    Utf16Decoder(std::streambuf& file, ByteOrder order);
+
+    const std::optional<Utf16Fault>& fault() const { return fault_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    void decodeMore();
+    char32_t unitAt(std::size_t at) const;
+    std::size_t decodeSurrogatePair(std::size_t at, std::size_t available, bool fileEnded);
+    void endWithFault(std::string_view what);
+
+    std::streambuf& file_;
+    ByteOrder order_;
+    std::vector<char> raw_;
+    std::size_t carried_ = 0;
+    std::string decoded_;
+    bool ended_ = false;
+    std::size_t lineFeeds_ = 0;
+    std::optional<Utf16Fault> fault_;
+};
+
+// A result file in UTF-16, written to as UTF-8: it begins with the byte-order
+// mark, and every line handed over is encoded in the same byte order.
+//
+// What is handed over goes to the file at each sync, so a line reaches it
+// whole, as in a byte file. Bytes that are not UTF-8 (a command-line value in
+// another encoding) can't be written as the characters they were meant to be:
+// each is written as U+FFFD, and `replacedInvalid` tells it.
+class Utf16Encoder : public std::streambuf {
+public:
+    Utf16Encoder(std::streambuf& file, ByteOrder order);
+
+    bool replacedInvalid() const { return replacedInvalid_; }
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+    int_type overflow(int_type byte) override;
+    int sync() override;
+
+private:
+    void encode(unsigned char byte);
+    void putUnit(char32_t unit);
+    void putCodePoint(char32_t codePoint);
+    void putReplacement();
+    bool handOver();
+
+    std::streambuf& file_;
+    ByteOrder order_;
+    std::string encoded_;
+    // A UTF-8 sequence begun but not finished.
+    char32_t codePoint_ = 0;
+    char32_t smallest_ = 0;
+    int continuationsDue_ = 0;
+    bool replacedInvalid_ = false;
+};
