@@ -2,7 +2,8 @@
 # The sample installers of examples/installers, built with makensis and wixl
 # and run silently under Wine on a portal laid out as drive N of the Wine
 # prefix: for each case, the installer's exit status and, byte for byte, the
-# files left on the drive; after each good install, its uninstall too.
+# files left on the drive; after each good install, its uninstall too; and
+# after a failed MSI install, confpatch's message in its output.
 #
 # usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
 #
@@ -11,7 +12,8 @@
 # in each case is the sample installation examples/Inetpub, changed as the
 # case says; the configuration files that the installers should leave are the
 # sample's results kept in examples/expected (release 2.1.4, languages en,de,
-# default language en), with the case's release in place of 2.1.4.
+# default language en), with the case's release in place of 2.1.4, in the
+# encoding of the configuration file they replace.
 #
 # Without makensis (Debian package nsis) or wixl (package wixl), it reports
 # that it is skipped, with exit status 77.
@@ -64,21 +66,51 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 
+configs=(wwwroot/TLX/webconfig.xml Skyloom/portal/ServerConfig.xml DbServices/DbConfig.xml)
+
+# in_utf16le: standard input in UTF-16LE with its byte-order mark, as an
+# editor saves it: its XML declaration names the new encoding.
+in_utf16le() {
+    printf '\xff\xfe'
+    sed 's/encoding="UTF-8"/encoding="UTF-16"/I' | iconv -f UTF-8 -t UTF-16LE
+}
+
+# in_encoding_of FILE: standard input in the encoding of FILE, the
+# configuration file it is the result of: UTF-16LE when FILE starts with that
+# byte-order mark, else as it is.
+in_encoding_of() {
+    if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then in_utf16le; else cat; fi
+}
+
 # change TWEAK FOLDER: the sample installation in FOLDER, changed for a case.
 change() {
+    local config
     case $1 in
     sample) ;;
     old-server-result) printf 'old result\r\n' >"$2/Skyloom/portal/output6.txt" ;;
     no-server-config) rm "$2/Skyloom/portal/ServerConfig.xml" ;;
+    utf-16le)
+        for config in "${configs[@]}"; do
+            in_utf16le <"$2/$config" >"$2/$config.utf16" && mv "$2/$config.utf16" "$2/$config"
+        done ;;
     web-config-is-a-folder) rm "$2/wwwroot/TLX/webconfig.xml" && mkdir "$2/wwwroot/TLX/webconfig.xml" ;;
     db-result-is-a-folder) mkdir "$2/DbServices/output2.txt" ;;
+    db-user-on-its-tag-line)
+        # In the sample, the MYSQL entry's user stands on a line of its own
+        # between <user> and </user>: the line that the patch replaces. Here
+        # the three are one line, and the patch would lose the line after it.
+        sed -i -z 's|\t\t<user>\r\n\t\t\troot\r\n\t\t</user>\r\n|\t\t<user>root</user>\r\n|' "$2/DbServices/DbConfig.xml"
+        grep -q '<user>root</user>' "$2/DbServices/DbConfig.xml" ||
+            { echo "the sample's DbConfig.xml has no user root on a line of its own"; exit 1; } ;;
+    no-config-files)
+        for config in "${configs[@]}"; do rm "$2/$config"; done ;;
     *) echo "no such change: $1"; exit 1 ;;
     esac
 }
 
 # expect_patched PART VERSION: in the expected installation, PART's
-# configuration file is patched for release VERSION and the old one is its
-# backup. Only the web configuration names the release.
+# configuration file is patched for release VERSION, in the encoding it had,
+# and the old one is its backup. Only the web configuration names the release.
 expect_patched() {
     local config result
     case $1 in
@@ -87,7 +119,8 @@ expect_patched() {
     db) config=DbServices/DbConfig.xml result=DbServices/output2.txt ;;
     esac
     mv "$expected/$config" "$expected/$config.bak"
-    sed "s/value=\"2\.1\.4\"/value=\"$2\"/" "$sample_results/$result" >"$expected/$config"
+    sed "s/value=\"2\.1\.4\"/value=\"$2\"/" "$sample_results/$result" |
+        in_encoding_of "$expected/$config.bak" >"$expected/$config"
 }
 
 # expect_drive WHEN: the portal's folder is the expected installation, byte
@@ -125,24 +158,33 @@ declare -A setup_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal
 # msiexec's ERROR_FUNCTION_FAILED, 1627 under Wine (Windows gives 1603), of
 # which a Linux exit status keeps the low byte.
 declare -A failed_status=([nsis]=2 [msi]=$((1627 % 256)))
+# Whether the installer's output shows what confpatch writes. Wine's msiexec
+# lets the custom action write to its own standard error (Windows Installer
+# keeps none of it); a silent NSIS install shows its details nowhere.
+declare -A shows_messages=([nsis]=0 [msi]=1)
 
 # Each case: its name, the release installed, how its portal differs from the
 # sample installation, and what the installers do: patch the parts named, or
-# fail and leave the portal as it was.
+# fail and leave the portal as it was, confpatch having written a line that
+# starts with "confpatch: N:" and the path (and line) given last.
 cases=(
-    "a 2.x release                         | 2.1.4 | sample                 | patch web server db"
-    "a 1.9.x release: no server patch      | 1.9.0 | old-server-result      | patch web db"
-    "a missing server configuration        | 2.1.4 | no-server-config       | patch web db"
-    "a configuration file that is a folder | 2.1.4 | web-config-is-a-folder | fail"
-    "a result file that can't be written   | 2.1.4 | db-result-is-a-folder  | fail"
+    "a 2.x release                         | 2.1.4 | sample                  | patch web server db |"
+    "a 1.9.x release: no server patch      | 1.9.0 | old-server-result       | patch web db        |"
+    "a missing server configuration        | 2.1.4 | no-server-config        | patch web db        |"
+    "a portal in UTF-16LE                  | 2.1.4 | utf-16le                | patch web server db |"
+    "a configuration file that is a folder | 2.1.4 | web-config-is-a-folder  | fail | \Inetpub\wwwroot\TLX\webconfig.xml:"
+    "a result file that can't be written   | 2.1.4 | db-result-is-a-folder   | fail | \Inetpub\DbServices\output2.txt:"
+    "a layout the patch would damage       | 2.1.4 | db-user-on-its-tag-line | fail | \Inetpub\DbServices\DbConfig.xml:15:"
+    "a drive without a portal              | 2.1.4 | no-config-files         | fail | \Inetpub:"
 )
 
 for row in "${cases[@]}"; do
-    IFS='|' read -r case_name version tweak outcome <<<"$row"
+    IFS='|' read -r case_name version tweak outcome message <<<"$row"
     read -r case_name <<<"$case_name"
     read -r version <<<"$version"
     read -r tweak <<<"$tweak"
     read -r -a outcome <<<"$outcome"
+    read -r message <<<"$message"
     for installer in nsis msi; do
         rm -rf "$inetpub" "$scratch/expected"
         mkdir "$scratch/expected"
@@ -169,6 +211,14 @@ for row in "${cases[@]}"; do
             expect_drive "after the install"
             # shellcheck disable=SC2086 # one word per file name
             expect_setup_folder ${setup_files[$installer]}
+        fi
+        if [ "${shows_messages[$installer]}" = 1 ]; then
+            if [ -n "$message" ]; then
+                grep -qF "confpatch: N:$message" "$scratch/output" ||
+                    fail "no line 'confpatch: N:$message...' in the output: $(head -c 400 "$scratch/output")"
+            elif grep -q 'confpatch:' "$scratch/output"; then
+                fail "confpatch wrote a message after a good run: $(head -c 400 "$scratch/output")"
+            fi
         fi
 
         [ "$status" = 0 ] || continue

@@ -21,19 +21,31 @@
 ;   part whose configuration file is not there is not installed and is left
 ;   alone, and so is the server configuration of a 1.9.x release, whose patch
 ;   does not run (an old output6.txt there is not this run's).
-; - anything else (64, 66, 73, 74, or the program did not start): the
+; - any other status (64, 65, 66, 73, 74, or the program did not start): the
 ;   installation is aborted and every configuration file is left as it was.
 ;
 ; Either way the result files that the run wrote are removed. Should a
 ; configuration file fail to be replaced, the ones already replaced are put
-; back before the installation is aborted. The macro uses $R0 to $R9 and gives
-; them back as they were; pass none of them as an argument.
+; back before the installation is aborted.
+;
+; When a run fails, confpatch.exe writes one line per failure, such as
+; "confpatch: D:\Inetpub\DbServices\DbConfig.xml:15: ...". The macro shows
+; each line in the installer's details, after the exit status, and in the
+; message of an aborted installation, below the reason. nsExec keeps the first
+; NSIS_MAX_STRLEN - 1 characters of what the program writes (1023 in the usual
+; build); a note in the details says when the messages may have been cut off.
+;
+; The macro uses $R0 to $R9 and gives them back as they were; pass none of
+; them as an argument.
 
 !include "LogicLib.nsh"
 
 !ifndef CONFPATCH_EXE
   !define CONFPATCH_EXE "confpatch.exe"
 !endif
+
+; The most that nsExec keeps of what a program writes: one string less its end.
+!define /ifndef /math _CONFPATCH_OUTPUT_KEPT ${NSIS_MAX_STRLEN} - 1
 
 ; Replaces CONFIG by RESULT, keeping CONFIG as CONFIG.bak, when the part's
 ; patch ran (RAN is 1) and its configuration file is there. Sets APPLIED to 1
@@ -72,6 +84,29 @@
   ${EndIf}
 !macroend
 
+; Shows each line of TEXT in the details, empty lines left out. Uses $R0, $R3
+; and $R9, which must not hold anything the caller still needs.
+!macro _ConfpatchDetailLines TEXT
+  ; $R0: what is left of TEXT; $R3: the line so far; $R9: its next character.
+  StrCpy $R0 "${TEXT}"
+  StrCpy $R3 ""
+  ${DoWhile} $R0 != ""
+    StrCpy $R9 $R0 1
+    StrCpy $R0 $R0 "" 1
+    ${If} $R9 == "$\n"
+      ${If} $R3 != ""
+        DetailPrint "$R3"
+      ${EndIf}
+      StrCpy $R3 ""
+    ${ElseIf} $R9 != "$\r"
+      StrCpy $R3 "$R3$R9"
+    ${EndIf}
+  ${Loop}
+  ${If} $R3 != ""
+    DetailPrint "$R3"
+  ${EndIf}
+!macroend
+
 ; Puts CONFIG.bak back in place of CONFIG when APPLIED is 1.
 !macro _ConfpatchUndoPart CONFIG APPLIED
   ${If} ${APPLIED} == 1
@@ -101,7 +136,8 @@
   Push $R8
   Push $R9
 
-  ; $R8: the Inetpub folder without a final backslash; $R1: its drive letter.
+  ; $R8: the Inetpub folder without a final backslash; $R1: its drive letter,
+  ; and once the program has run, what it wrote (its messages).
   StrCpy $R8 "${INETPUB}"
   StrCpy $R0 $R8 1 -1
   ${If} $R0 == "\"
@@ -113,13 +149,23 @@
   ${If} $R0 != ":\Inetpub"
     StrCpy $R4 "the portal must be in X:\Inetpub on its drive X, not in $R8"
     StrCpy $R2 "not run"
+    StrCpy $R1 ""
   ${Else}
     InitPluginsDir
     File "/oname=$PLUGINSDIR\confpatch.exe" "${CONFPATCH_EXE}"
     DetailPrint 'Running confpatch.exe "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
-    nsExec::Exec '"$PLUGINSDIR\confpatch.exe" "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
+    ; ExecToStack leaves the exit status ("error" when the program did not
+    ; start) on the stack, and below it what the program wrote on standard
+    ; output and standard error, without its last line end.
+    nsExec::ExecToStack '"$PLUGINSDIR\confpatch.exe" "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
     Pop $R2
+    Pop $R1
     DetailPrint "confpatch.exe exit status: $R2"
+    !insertmacro _ConfpatchDetailLines $R1
+    StrLen $R0 $R1
+    ${If} $R0 >= ${_CONFPATCH_OUTPUT_KEPT}
+      DetailPrint "(Only the first ${_CONFPATCH_OUTPUT_KEPT} characters of confpatch.exe's messages are shown; run it in a console to see them all.)"
+    ${EndIf}
     ${If} $R2 != 0
     ${AndIf} $R2 != 1
     ${AndIf} $R2 != 2
@@ -163,7 +209,15 @@
   !insertmacro _ConfpatchRemoveResult "$R8\Skyloom\portal\output6.txt" $R3
   !insertmacro _ConfpatchRemoveResult "$R8\DbServices\output2.txt" $R9
 
-  ; Give the registers back, keeping the reason on the stack meanwhile.
+  ; $R4: the reason, followed by the program's messages, for the abort message.
+  ${If} $R4 != ""
+    DetailPrint "The configuration files were left as they were: $R4"
+    ${If} $R1 != ""
+      StrCpy $R4 "$R4:$\r$\n$\r$\n$R1"
+    ${EndIf}
+  ${EndIf}
+
+  ; Give the registers back, keeping $R4 on the stack meanwhile.
   Pop $R9
   Pop $R8
   Pop $R7
@@ -180,7 +234,6 @@
   Pop $R0
   Exch $R4
   ${If} $R4 != ""
-    DetailPrint "The configuration files were left as they were: $R4"
     MessageBox MB_OK|MB_ICONSTOP "The portal's configuration could not be patched: $R4" /SD IDOK
     Pop $R4
     Abort

@@ -10,10 +10,18 @@ rem
 rem Quote LANGUAGES: cmd splits arguments at commas.
 rem
 rem Exit status 0: the portal was patched. Anything else: nothing was changed
-rem (confpatch.exe's own status when its run failed: 64, 66, 73 or 74).
+rem (confpatch.exe's own status when its run failed: 64, 65, 66, 73, 74 or any
+rem other but 0, 1 and 2).
 rem A part whose configuration file is not there is not installed and is left
 rem alone, and so is the server configuration of a 1.9.x release, whose patch
 rem does not run. The result files that the run wrote are removed either way.
+rem
+rem When its run fails, confpatch.exe writes one line per failure on standard
+rem error ("confpatch: D:\Inetpub\DbServices\DbConfig.xml:15: ..."); the
+rem script passes them on, on its own standard error, and adds a line of its
+rem own. Windows Installer doesn't log what an EXE custom action writes, so
+rem when the MSI runs the script they are not kept: run the script, or
+rem confpatch.exe, in a console to see them.
 setlocal EnableExtensions DisableDelayedExpansion
 
 set "INETPUB=%~1"
