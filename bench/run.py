@@ -3,16 +3,22 @@
 
 Generates synthetic installations of about 10^4, 10^5 and 10^6 lines in each
 configuration file, plus one whose web configuration is a single 64 MiB line,
-runs confpatch on each, then two copiers that make exactly confpatch's writes
+each with a UTF-16 twin: the same files in UTF-16LE with a byte-order mark.
+Runs confpatch on each, then two copiers that make exactly confpatch's writes
 (the same lines, each with CR LF and a flush) over the result files confpatch
-has just written: a minimal C++ copier and awk. Prints median CPU and wall
-times, lines per second, ratios and peak memory, and checks the targets.
+has just written: a minimal C++ copier and awk. With --before REV it also
+builds confpatch as it was at the git revision REV and times it on the same
+UTF-8 files in the same rounds. Prints median CPU and wall times, lines per
+second, ratios and peak memory, compares UTF-16 with UTF-8 and now with
+before, and checks the targets.
 
 usage: bench/run.py [--rounds N] [--sizes 10000,100000,1000000] [--build DIR]
+                    [--before REV]
 """
 
 import argparse
-import os
+import codecs
+import hashlib
 import shutil
 import statistics
 import subprocess
@@ -29,6 +35,15 @@ FILES = {  # configuration file -> result file, under D:/Inetpub
 }
 AWK_PROGRAM = r'{ sub(/\r$/, ""); printf "%s\r\n", $0; fflush() }'
 BLOB_BYTES = 64 * 1024 * 1024
+UTF16_MARK = codecs.BOM_UTF16_LE
+# The goals: a UTF-16 file costs at most this many times the CPU of its UTF-8
+# twin, and the UTF-8 path costs no more than it did before. Two medians of the
+# very same program differ by up to 3 % on runs of a second or more, and by as
+# much as the difference sought on shorter ones, so the comparison with before
+# is a target only from 10^6 lines and on the 64 MiB line.
+UTF16_CPU_LIMIT = 2.0
+BEFORE_CPU_NOISE = 1.03
+BEFORE_SIZE_FROM = 1000000
 
 
 def web_group(i):
@@ -122,6 +137,43 @@ def make_blob_installation(folder):
         out.write(suffix)
 
 
+def write_utf16_twin(folder, twin):
+    """Writes every configuration file of `folder` again under `twin`, in UTF-16LE
+    with its byte-order mark."""
+    for config in FILES:
+        source = folder / "D:" / "Inetpub" / config
+        target = twin / "D:" / "Inetpub" / config
+        target.parent.mkdir(parents=True, exist_ok=True)
+        decoder = codecs.getincrementaldecoder("utf-8")()
+        with open(source, "rb") as inp, open(target, "wb") as out:
+            out.write(UTF16_MARK)
+            for chunk in iter(lambda: inp.read(1 << 20), b""):
+                out.write(decoder.decode(chunk).encode("utf-16-le"))
+            out.write(decoder.decode(b"", final=True).encode("utf-16-le"))
+
+
+def is_utf16_twin(utf8_path, utf16_path):
+    """Whether the file at `utf16_path` is the one at `utf8_path` in UTF-16LE with
+    its byte-order mark."""
+    decoder = codecs.getincrementaldecoder("utf-8")()
+    with open(utf8_path, "rb") as utf8, open(utf16_path, "rb") as utf16:
+        if utf16.read(len(UTF16_MARK)) != UTF16_MARK:
+            return False
+        for chunk in iter(lambda: utf8.read(1 << 20), b""):
+            expected = decoder.decode(chunk).encode("utf-16-le")
+            if utf16.read(len(expected)) != expected:
+                return False
+        return utf16.read(1) == b""
+
+
+def digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
 def measure(launcher, command, cwd):
     """Runs a command; gives its exit status, CPU seconds, wall seconds, peak KiB."""
     line = subprocess.run([launcher] + command, cwd=cwd, check=True, stdout=subprocess.PIPE,
@@ -142,13 +194,38 @@ def build(build_dir):
     return build_dir / "confpatch", copier, launcher
 
 
+def build_before(revision, build_dir):
+    """Builds confpatch as it was at `revision`, from the files that git holds for
+    it, without touching the working tree. Gives the program and the revision's
+    short name."""
+    name = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", revision], check=True,
+                          stdout=subprocess.PIPE, text=True).stdout.strip()
+    source = build_dir / "before" / "source"
+    binary = build_dir / "before" / "build"
+    shutil.rmtree(build_dir / "before", ignore_errors=True)
+    source.mkdir(parents=True)
+    archive = subprocess.run(["git", "-C", ROOT, "archive", "--format=tar", revision],
+                             check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(["tar", "-x", "-C", source], input=archive, check=True)
+    subprocess.run(["cmake", "-S", source, "-B", binary, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", binary, "--target", "confpatch", "-j2"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return binary / "confpatch", name
+
+
 def count_lines(path):
     with open(path, "rb") as f:
         return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
 
 
-def bench_installation(name, folder, tools, rounds, expected_status, with_awk=True):
+def bench_installation(name, folder, tools, rounds, expected_status, with_awk=True,
+                       before=None):
+    """Times confpatch on the installation in `folder` and on its UTF-16 twin beside
+    it, the copiers on confpatch's result files, and the `before` program, if
+    given, on the same files as confpatch."""
     program, copier, launcher = tools
+    twin = folder.with_name(folder.name + "-utf16")
     inetpub = folder / "D:" / "Inetpub"
     copies = folder / "copies"
     copies.mkdir(exist_ok=True)
@@ -158,31 +235,54 @@ def bench_installation(name, folder, tools, rounds, expected_status, with_awk=Tr
     for result in results:
         copier_args += [result, copies / ("copier-" + result.name)]
         awk_script.append(f"awk '{AWK_PROGRAM}' '{result}' > '{copies / ('awk-' + result.name)}'")
+    # Each command, and the folder it runs in.
     commands = {
-        "confpatch": [program] + ARGUMENTS,
-        "copier": [copier] + copier_args,
-        "awk": ["sh", "-c", " && ".join(awk_script)],
+        "confpatch": ([program] + ARGUMENTS, folder),
+        "utf16": ([program] + ARGUMENTS, twin),
+        "before": ([before] + ARGUMENTS, folder),
+        "copier": ([copier] + copier_args, folder),
+        "awk": (["sh", "-c", " && ".join(awk_script)], folder),
     }
+    if before is None:
+        del commands["before"]
     if not with_awk:
         del commands["awk"]
+    patchers = {"confpatch", "utf16", "before"}
+
+    def run_once(key):
+        status, *_ = measure(launcher, *commands[key])
+        if status != expected_status:
+            sys.exit(f"{name}: {key} exited {status}, expected {expected_status}")
+
+    # The earlier program must write just what confpatch writes, or the two are
+    # not doing the same work.
+    if before is not None:
+        run_once("before")
+        before_results = [digest(result) for result in results]
     # confpatch writes the result files that the copiers read, so it runs once first.
-    status, *_ = measure(launcher, commands["confpatch"], folder)
-    if status != expected_status:
-        sys.exit(f"{name}: confpatch exited {status}, expected {expected_status}")
+    run_once("confpatch")
+    if before is not None and [digest(result) for result in results] != before_results:
+        sys.exit(f"{name}: the program built from --before writes other result files")
+    run_once("utf16")
 
     samples = {key: [] for key in commands}
     order = list(commands)
     for r in range(rounds):
         turn = r % len(order)
         for key in order[turn:] + order[:turn]:
-            status, cpu, wall, peak = measure(launcher, commands[key], folder)
-            if status != (expected_status if key == "confpatch" else 0):
+            status, cpu, wall, peak = measure(launcher, *commands[key])
+            if status != (expected_status if key in patchers else 0):
                 sys.exit(f"{name}: {key} exited {status}")
             samples[key].append((cpu, wall, peak))
 
     lines = {result: count_lines(result) for result in results}
+    for result in results:
+        twin_result = twin / result.relative_to(folder)
+        if not is_utf16_twin(result, twin_result):
+            sys.exit(f"{name}: the UTF-16 result {twin_result.name} is not the UTF-8 one "
+                     "in UTF-16")
     for result, wrote in lines.items():
-        for kind in (k for k in commands if k != "confpatch"):
+        for kind in (k for k in commands if k not in patchers):
             copied = count_lines(copies / f"{kind}-{result.name}")
             if copied != wrote:
                 sys.exit(f"{name}: the {kind} copy of {result.name} has {copied} lines, "
@@ -203,12 +303,16 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--sizes", default="10000,100000,1000000")
     parser.add_argument("--build", type=Path, default=ROOT / "build/bench")
+    parser.add_argument("--before", metavar="REV",
+                        help="also time confpatch as it was at this git revision")
     args = parser.parse_args()
     if args.rounds < 7:
         parser.error("at least 7 rounds")
     sizes = [int(s) for s in args.sizes.split(",")]
 
+    args.build = args.build.resolve()
     tools = build(args.build)
+    before, before_name = build_before(args.before, args.build) if args.before else (None, None)
     data = args.build / "data"
     shutil.rmtree(data, ignore_errors=True)
 
@@ -216,14 +320,17 @@ def main():
     for size in sizes:
         folder = data / str(size)
         make_installation(folder, size)
+        write_utf16_twin(folder, data / f"{size}-utf16")
         # Every settings run ends with a block (0), the server patch runs (1).
-        rows[size] = bench_installation(f"{size} lines", folder, tools, args.rounds, 1)
+        rows[size] = bench_installation(f"{size} lines", folder, tools, args.rounds, 1,
+                                        before=before)
     blob = data / "blob"
     make_blob_installation(blob)
+    write_utf16_twin(blob, data / "blob-utf16")
     # The one settings run is still open at the end of the input (1), plus the server
     # patch. awk takes tens of seconds on a line this long, so only the copier runs.
     blob_written, blob_summary = bench_installation("64 MiB line", blob, tools, args.rounds, 2,
-                                                    with_awk=False)
+                                                    with_awk=False, before=before)
     shutil.rmtree(data, ignore_errors=True)
 
     print(f"{'lines/file':>10} {'written':>9} {'command':>9} {'CPU ms':>9} {'wall ms':>9} "
@@ -238,6 +345,19 @@ def main():
                                   for k, w in (("copier", 13), ("awk", 10)) if k in summary)
             print(f"{size:>10} {written:>9} {key:>9} {m['cpu'] * 1e3:>9.1f} "
                   f"{m['wall'] * 1e3:>9.1f} {written / m['wall']:>11.0f} {m['peak']:>9} {ratios}")
+
+    print()
+    print("median CPU ms: confpatch on UTF-8, on the UTF-16 twin"
+          + (f", and as built from {before_name}" if before else ""))
+    print(f"{'lines/file':>10} {'UTF-8':>9} {'UTF-16':>9} {'UTF-16/8':>9}"
+          + (f" {'before':>9} {'now/before':>10}" if before else ""))
+    for size, (written, summary) in table:
+        utf8, utf16 = summary["confpatch"]["cpu"], summary["utf16"]["cpu"]
+        line = f"{size:>10} {utf8 * 1e3:>9.1f} {utf16 * 1e3:>9.1f} {utf16 / utf8:>9.2f}"
+        if before:
+            old = summary["before"]["cpu"]
+            line += f" {old * 1e3:>9.1f} {utf8 / old:>10.3f}"
+        print(line)
 
     targets = []
     if 1000000 in rows:
@@ -256,6 +376,20 @@ def main():
     blob_peak = blob_summary["confpatch"]["peak"] * 1024
     targets.append((f"peak memory on the 64 MiB line < 3 x its length "
                     f"({blob_peak / BLOB_BYTES:.2f} x)", blob_peak < 3 * BLOB_BYTES))
+    blob_peak = blob_summary["utf16"]["peak"] * 1024
+    targets.append((f"peak memory on the UTF-16 twin of the 64 MiB line < 3 x the line's "
+                    f"length ({blob_peak / BLOB_BYTES:.2f} x)", blob_peak < 3 * BLOB_BYTES))
+    for size, (_, summary) in table:
+        ratio = summary["utf16"]["cpu"] / summary["confpatch"]["cpu"]
+        targets.append((f"CPU on the UTF-16 twin at {size} <= {UTF16_CPU_LIMIT:g} x on UTF-8 "
+                        f"({ratio:.2f} x)", ratio <= UTF16_CPU_LIMIT))
+    if before:
+        for size, (_, summary) in table:
+            if size != "64MiB" and size < BEFORE_SIZE_FROM:
+                continue
+            ratio = summary["confpatch"]["cpu"] / summary["before"]["cpu"]
+            targets.append((f"CPU on UTF-8 at {size} <= {BEFORE_CPU_NOISE:g} x {before_name}'s "
+                            f"({ratio:.3f} x)", ratio <= BEFORE_CPU_NOISE))
     print()
     for text, met in targets:
         print(f"{'met   ' if met else 'MISSED'} {text}")

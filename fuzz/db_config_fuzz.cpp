@@ -1,7 +1,8 @@
 // The database patch keeps every line of the plain copy, except lines it
 // replaces by the user name or password line, each directly after a line
 // holding "<user>" or "<password>". Only such an account line may follow the
-// last line, for a tag that ends the input.
+// last line, for a tag that ends the input. It refuses only lines that hold
+// markup.
 
 #include "patches/db_config.h"
 #include "properties.h"
@@ -12,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string userNameLine = "\t\t\ttarvik";
     const std::string passwordLine = "\t\t\ttarvik580";
 
-    int patchResult = 0;
-    const auto result = resultLines(rewriteToString(input, patchResult, rewriteDbConfig));
+    const auto rewritten = rewriteToString(input, rewriteDbConfig);
+    const auto result = resultLines(rewritten.written);
     const auto plain = inputLines(input);
-    REQUIRE(patchResult == 0);
+    REQUIRE(rewritten.result == DbResult::ran);
     REQUIRE(result.size() == plain.size() || result.size() == plain.size() + 1);
 
     for (std::size_t i = 0; i < result.size(); ++i) {
@@ -27,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE((result[i] == userNameLine && tagLine.find("<user>") != std::string::npos) ||
                 (result[i] == passwordLine && tagLine.find("<password>") != std::string::npos));
     }
+    requireRefusalsAmong(rewritten.refusals, plain, [](const std::string& line) {
+        return line.find('<') != std::string::npos;
+    });
     return 0;
 }

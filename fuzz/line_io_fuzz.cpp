@@ -1,6 +1,6 @@
 // Copying every line back gives the input cut at its first Ctrl-Z, each line
-// end as CR LF, and one more line end; a written line is its pieces with every
-// LF as CR LF, and a CR LF after them.
+// end as CR LF, and one more line end, and the lines come numbered 1, 2, 3...;
+// a written line is its pieces with every LF as CR LF, and a CR LF after them.
 
 #include "io/line_reader.h"
 #include "io/line_writer.h"
@@ -28,15 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    int unused = 0;
-    const std::string copy =
-        rewriteToString(input, unused, [](std::istream& in, std::ostream& out) {
-            LineWriter writer(out);
-            forEachLine(in, [&](const std::string& line) { writer.writeLine(line); });
-            return 0;
+    std::size_t linesSeen = 0;
+    const auto copied = rewriteToString(input, [&](std::istream& in, std::ostream& out, Refusals&) {
+        LineWriter writer(out);
+        forEachLine(in, [&](const std::string& line, std::size_t lineNumber) {
+            REQUIRE(lineNumber == ++linesSeen);
+            writer.writeLine(line);
         });
+        return !writer.failed();
+    });
+    REQUIRE(copied.result);
+    const std::string& copy = copied.written;
     const std::string text = input.substr(0, input.find('\x1a'));
     REQUIRE(copy == crLfText(text, true) + "\r\n");
+    REQUIRE(linesSeen == inputLines(input).size());
 
     FuzzedDataProvider provider(data, size);
     const std::string first = provider.ConsumeRandomLengthString();

@@ -2,13 +2,17 @@
 
 // What every fuzz target checks against: the lines of an input as a DOS text
 // file defines them, and the lines of a result file, each worked out directly
-// from the bytes rather than with the program's own reader.
+// from the bytes rather than with the program's own reader; and how a line
+// machine is run on an input, and its refusals checked against those lines.
+
+#include "io/refusals.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Stops the run with the failed property, so libFuzzer keeps the input.
@@ -50,12 +54,33 @@ inline std::vector<std::string> resultLines(std::string_view result)
     return lines;
 }
 
-// Runs a line machine on `input` and gives its result and what it wrote.
-template <typename Rewrite>
-std::string rewriteToString(const std::string& input, int& patchResult, Rewrite rewrite)
+// What a line machine gave for one input: its result, the bytes it wrote and
+// the lines it refused.
+template <typename Result> struct Rewritten {
+    Result result;
+    std::string written;
+    Refusals refusals;
+};
+
+// Runs a line machine on `input`.
+template <typename Rewrite> auto rewriteToString(const std::string& input, Rewrite rewrite)
 {
     std::istringstream config(input);
-    std::ostringstream result;
-    patchResult = rewrite(config, result);
-    return result.str();
+    std::ostringstream out;
+    Refusals refusals;
+    const auto result = rewrite(config, out, refusals);
+    return Rewritten<std::decay_t<decltype(result)>>{result, out.str(), refusals};
+}
+
+// A machine refuses only lines of its input, each for a reason it gives, and
+// only lines for which `mayRefuse` holds. Lines are counted from 1.
+template <typename MayRefuse>
+void requireRefusalsAmong(const Refusals& refusals, const std::vector<std::string>& lines,
+                          MayRefuse mayRefuse)
+{
+    for (const Refusal& refusal : refusals.list()) {
+        REQUIRE(refusal.lineNumber >= 1 && refusal.lineNumber <= lines.size());
+        REQUIRE(!refusal.reason.empty());
+        REQUIRE(mayRefuse(lines[refusal.lineNumber - 1]));
+    }
 }

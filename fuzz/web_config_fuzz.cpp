@@ -1,6 +1,7 @@
 // The web patch keeps every line of the input that is not a settings line,
-// unchanged and in order, and reports 0 exactly when some settings run was
-// ended by a later line. The release values come from the fuzz input too.
+// unchanged and in order, and reports a missing-settings block exactly when
+// some settings run was ended by a later line. It refuses only settings lines.
+// The release values come from the fuzz input too.
 
 #include "patches/web_config.h"
 #include "properties.h"
@@ -27,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.driveLetter = "D";
     const std::string input = provider.ConsumeRemainingBytesAsString();
 
-    int patchResult = 0;
-    const auto result = resultLines(
-        rewriteToString(input, patchResult, [&](std::istream& config, std::ostream& out) {
-            return rewriteWebConfig(params, config, out);
-        }));
+    const auto rewritten =
+        rewriteToString(input, [&](std::istream& config, std::ostream& out, Refusals& refusals) {
+            return rewriteWebConfig(params, config, out, refusals);
+        });
+    const auto result = resultLines(rewritten.written);
     const auto plain = inputLines(input);
 
     std::size_t r = 0;
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE(r < result.size());
         ++r;
     }
-    REQUIRE(patchResult == (runEnded ? 0 : 1));
+    REQUIRE(rewritten.result ==
+            (runEnded ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock));
+    requireRefusalsAmong(rewritten.refusals, plain, isSettingsLine);
     return 0;
 }

@@ -42,6 +42,57 @@ void appendUtf8(std::string& text, char32_t codePoint)
     }
 }
 
+// Decodes the run of ASCII code units, other than U+001A, that begins at
+// `next` in `raw`, and gives where the run ends. Such a run is what most of a
+// configuration file is made of, so it is gathered a piece at a time, out of
+// the way of the decoder's members.
+std::size_t decodeAsciiRun(const char* raw, std::size_t next, std::size_t available,
+                           ByteOrder order, std::string& decoded, std::size_t& lineFeeds)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw);
+    const std::size_t highAt = order == ByteOrder::littleEndian ? 1 : 0;
+    char piece[2048];
+    std::size_t length = 0;
+    std::size_t pieceLineFeeds = 0;
+    for (; next + 2 <= available; next += 2) {
+        const unsigned char high = bytes[next + highAt];
+        const unsigned char low = bytes[next + 1 - highAt];
+        if (high != 0 || low >= 0x80 || low == endOfText) {
+            break;
+        }
+        if (length == sizeof piece) {
+            decoded.append(piece, length);
+            length = 0;
+        }
+        piece[length++] = static_cast<char>(low);
+        pieceLineFeeds += low == '\n' ? 1 : 0;
+    }
+    decoded.append(piece, length);
+    lineFeeds += pieceLineFeeds;
+    return next;
+}
+
+// Encodes the run of ASCII bytes that begins at `byte` into `encoded`, each
+// as a code unit whose high byte is zero, as long as `encoded` stays within
+// `limit` bytes, and gives where it stopped. Most of a line is such a run, so
+// it is encoded a piece at a time rather than byte by byte.
+const unsigned char* encodeAsciiRun(const unsigned char* byte, const unsigned char* end,
+                                    ByteOrder order, std::string& encoded, std::size_t limit)
+{
+    const std::size_t highAt = order == ByteOrder::littleEndian ? 1 : 0;
+    char piece[2048];
+    std::size_t length = 0;
+    const std::size_t room = limit >= encoded.size() + 2 ? limit - encoded.size() : 2;
+    const std::size_t pieceLimit = room < sizeof piece ? room : sizeof piece;
+    while (byte != end && *byte < 0x80 && length + 2 <= pieceLimit) {
+        piece[length + highAt] = 0;
+        piece[length + 1 - highAt] = static_cast<char>(*byte++);
+        length += 2;
+    }
+    encoded.append(piece, length);
+    return byte;
+}
+
 }  // namespace
 
 std::string_view utf16MarkOf(ByteOrder order)
@@ -85,9 +136,7 @@ void Utf16Decoder::decodeMore()
     while (!ended_ && next + 2 <= available) {
         const char32_t unit = unitAt(next);
         if (unit < 0x80 && unit != endOfText) {
-            decoded_ += static_cast<char>(unit);
-            lineFeeds_ += unit == '\n' ? 1 : 0;
-            next += 2;
+            next = decodeAsciiRun(raw_.data(), next, available, order_, decoded_, lineFeeds_);
         } else if (unit == endOfText) {
             ended_ = true;
         } else if (isLowSurrogate(unit)) {
@@ -158,10 +207,14 @@ Utf16Encoder::Utf16Encoder(std::streambuf& file, ByteOrder order)
 
 std::streamsize Utf16Encoder::xsputn(const char* bytes, std::streamsize count)
 {
-    const auto* begin = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* end = begin + count;
-    for (const auto* byte = begin; byte != end; ++byte) {
-        encode(*byte);
+    const auto* byte = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = byte + count;
+    while (byte != end) {
+        if (continuationsDue_ == 0 && *byte < 0x80) {
+            byte = encodeAsciiRun(byte, end, order_, encoded_, handOverSize);
+        } else {
+            encode(*byte++);
+        }
         if (encoded_.size() >= handOverSize && !handOver()) {
             return 0;
         }

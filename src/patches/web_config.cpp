@@ -193,10 +193,13 @@ void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, See
 
 // A settings line whose element goes on to the next line: after its last
 // "<add key" there is no '>'. Whatever the patch writes in its place, or the
-// block it adds after it, would land inside the element.
+// block it adds after it, would land inside the element. Searched from the
+// last '>', which ends most lines, so that a long line is not walked through.
 bool continuesOnNextLine(std::string_view line)
 {
-    return line.find('>', line.rfind(settingsLineText)) == std::string_view::npos;
+    const std::size_t lastClose = line.rfind('>');
+    return lastClose == std::string_view::npos ||
+           line.find(settingsLineText, lastClose + 1) != std::string_view::npos;
 }
 
 // A replaced settings line holding more markup than its setting: what is left
@@ -206,17 +209,24 @@ bool continuesOnNextLine(std::string_view line)
 // setting, a comment that goes on to the next line.
 bool holdsMoreThanItsSetting(std::string_view line)
 {
-    std::string rest(line);
+    // The add element's own '<' is the only one on most lines.
+    if (line.find('<', line.find('<') + 1) == std::string_view::npos) {
+        return false;
+    }
     constexpr std::string_view commentStart = "<!--";
     constexpr std::string_view commentEnd = "-->";
-    for (std::size_t start = rest.find(commentStart); start != std::string::npos;
-         start = rest.find(commentStart, start)) {
-        const std::size_t end = rest.find(commentEnd, start + commentStart.size());
-        if (end == std::string::npos) {
+    std::string rest;
+    std::size_t from = 0;
+    for (std::size_t start = line.find(commentStart); start != std::string_view::npos;
+         start = line.find(commentStart, from)) {
+        const std::size_t end = line.find(commentEnd, start + commentStart.size());
+        if (end == std::string_view::npos) {
             break;
         }
-        rest.erase(start, end + commentEnd.size() - start);
+        rest.append(line.substr(from, start - from));
+        from = end + commentEnd.size();
     }
+    rest.append(line.substr(from));
     const std::size_t element = rest.find(settingsLineText);
     if (element != std::string::npos) {
         const std::size_t elementEnd = rest.find('>', element);
