@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.defaultLanguage = provider.ConsumeRandomLengthString(32);
     params.internalVersion = provider.ConsumeRandomLengthString(32);
     params.externalVersion = provider.ConsumeRandomLengthString(32);
-    params.driveLetter = "D";
     const std::string input = provider.ConsumeRemainingBytesAsString();
 
     const auto rewritten =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -12,30 +13,44 @@ TEST(DrivePath, DriveLetterAndFixedTextMakeThePath)
     // a folder of the working directory and backslashes become slashes.
     const struct {
         const char* name;
-        std::string driveLetter;
+        DriveLetter drive;
         std::string fixedText;
-        std::string windowsPath;
-        std::string posixPath;
+        std::optional<std::string> windowsPath;
+        std::optional<std::string> posixPath;
     } cases[] = {
-        {"drive D", "D", R"(:\Inetpub\DbServices\DbConfig.xml)",
+        {"drive D", 'D', R"(:\Inetpub\DbServices\DbConfig.xml)",
          R"(D:\Inetpub\DbServices\DbConfig.xml)", "D:/Inetpub/DbServices/DbConfig.xml"},
-        {"a lower-case letter is kept", "d", R"(:\Inetpub\a.txt)", R"(d:\Inetpub\a.txt)",
+        {"a lower-case letter is kept", 'd', R"(:\Inetpub\a.txt)", R"(d:\Inetpub\a.txt)",
          "d:/Inetpub/a.txt"},
-        {"any byte is a drive letter", "7", R"(:\Inetpub\a.txt)", R"(7:\Inetpub\a.txt)",
+        {"any byte is a drive letter", '7', R"(:\Inetpub\a.txt)", R"(7:\Inetpub\a.txt)",
          "7:/Inetpub/a.txt"},
-        {"nothing else is changed", "C", R"(:\In et\.\..\A)", R"(C:\In et\.\..\A)",
+        {"nothing else is changed", 'C', R"(:\In et\.\..\A)", R"(C:\In et\.\..\A)",
          "C:/In et/./../A"},
-        {"a zero drive letter names no file", std::string(1, '\0'), R"(:\Inetpub\a.txt)", "", ""},
-        {"the path ends at a zero byte", "D", std::string(R"(:\Inetpub)") + '\0' + R"(\a.txt)",
-         "D:\\Inetpub", "D:/Inetpub"},
+        {"no drive names no file", noDrive, R"(:\Inetpub\a.txt)", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
 #ifdef _WIN32
-        EXPECT_EQ(composePath(c.driveLetter, c.fixedText), c.windowsPath);
+        EXPECT_EQ(composePath(c.drive, c.fixedText), c.windowsPath);
 #else
-        EXPECT_EQ(composePath(c.driveLetter, c.fixedText), c.posixPath);
+        EXPECT_EQ(composePath(c.drive, c.fixedText), c.posixPath);
 #endif
+    }
+}
+
+TEST(DrivePath, MessagesNameAPathAsOnWindowsInPlainAscii)
+{
+    const struct {
+        char letter;
+        std::string named;
+    } cases[] = {
+        {'D', R"(D:\Inetpub\a.txt)"},
+        {'\x07', R"(\x07:\Inetpub\a.txt)"},
+        {'\xC3', R"(\xC3:\Inetpub\a.txt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(namedPath(c.letter, R"(:\Inetpub\a.txt)"), c.named);
     }
 }
 

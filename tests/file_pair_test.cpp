@@ -125,7 +125,7 @@ struct PairRun {
     FilePairOutcome outcome;
 };
 
-PairRun rewriteOn(const std::string& drive, const RewriteLines& rewrite = copyLines)
+PairRun rewriteOn(DriveLetter drive, const RewriteLines& rewrite = copyLines)
 {
     bool ran = false;
     FilePairOutcome outcome =
@@ -162,7 +162,7 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
     writeFile(config, original);
     writeFile(result, "an old result that is much longer than the new one will be\r\n");
 
-    expectRun(rewriteOn(drive), true, true, {});
+    expectRun(rewriteOn(drive.front()), true, true, {});
 
     EXPECT_EQ(contentOf(result), "<user>\r\nroot\r\n\r\n");
     EXPECT_EQ(contentOf(config), original);
@@ -170,12 +170,12 @@ TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
 
 TEST_F(FilePairOnDisk, MissingConfigurationLeavesAnEmptyResult)
 {
-    expectRun(rewriteOn(drive), false, false, {});
+    expectRun(rewriteOn(drive.front()), false, false, {});
     ASSERT_TRUE(fs::exists(result));
     EXPECT_EQ(fs::file_size(result), 0U);
 
     writeFile(result, "old\r\n");
-    expectRun(rewriteOn(drive), false, false, {});
+    expectRun(rewriteOn(drive.front()), false, false, {});
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
@@ -183,7 +183,7 @@ TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderFailsAndLeavesAnEmptyResult)
 {
     fs::create_directory(config);
     writeFile(result, "old\r\n");
-    expectRun(rewriteOn(drive), false, true, {FileFailure::configUnreadable});
+    expectRun(rewriteOn(drive.front()), false, true, {FileFailure::configUnreadable});
     EXPECT_EQ(fs::file_size(result), 0U);
 }
 
@@ -193,7 +193,7 @@ TEST_F(FilePairOnDisk, ResultThatCantBeOpenedFailsAndIsLeftAlone)
     fs::create_directory(result);
     writeFile(result / "inside", "kept");
 
-    expectRun(rewriteOn(drive), true, true, {FileFailure::resultNotCreated});
+    expectRun(rewriteOn(drive.front()), true, true, {FileFailure::resultNotCreated});
 
     EXPECT_TRUE(fs::is_directory(result));
     EXPECT_EQ(contentOf(result / "inside"), "kept");
@@ -204,7 +204,7 @@ TEST_F(FilePairOnDisk, BothFilesOfThePairAreReported)
 {
     fs::create_directory(config);
     fs::create_directory(result);
-    const PairRun run = rewriteOn(drive);
+    const PairRun run = rewriteOn(drive.front());
     expectRun(run, false, true, {FileFailure::configUnreadable, FileFailure::resultNotCreated});
     EXPECT_EQ(worstOf(run.outcome.failures), FileFailure::resultNotCreated);
 }
@@ -212,7 +212,7 @@ TEST_F(FilePairOnDisk, BothFilesOfThePairAreReported)
 TEST_F(FilePairOnDisk, MissingConfigurationMakesNoResultFailureAFailure)
 {
     fs::create_directory(result);
-    expectRun(rewriteOn(drive), false, false, {});
+    expectRun(rewriteOn(drive.front()), false, false, {});
     EXPECT_TRUE(fs::is_directory(result));
 }
 
@@ -220,7 +220,7 @@ TEST_F(FilePairOnDisk, FolderOnTheWayThatIsAFileMeansNoConfiguration)
 {
     fs::remove_all(folder);
     writeFile(folder, "a file where the folder should be");
-    expectRun(rewriteOn(drive), false, false, {});
+    expectRun(rewriteOn(drive.front()), false, false, {});
     EXPECT_EQ(contentOf(folder), "a file where the folder should be");
 }
 
@@ -228,7 +228,7 @@ TEST_F(FilePairOnDisk, MissingFolderCreatesNothing)
 {
     fs::remove_all(folder);
     const auto before = everythingUnder(".");
-    expectRun(rewriteOn(drive), false, false, {});
+    expectRun(rewriteOn(drive.front()), false, false, {});
     EXPECT_EQ(everythingUnder("."), before);
 }
 
@@ -240,17 +240,17 @@ TEST_F(FilePairOnDisk, FullDiskFailsAndEndsTheWritingButNotTheRewrite)
     writeFile(config, configBytes);
     fs::create_symlink("/dev/full", result);
 
-    expectRun(rewriteOn(drive), true, true, {FileFailure::resultNotWritten});
+    expectRun(rewriteOn(drive.front()), true, true, {FileFailure::resultNotWritten});
 
     EXPECT_TRUE(fs::is_symlink(result));
     EXPECT_EQ(contentOf(config), configBytes);
 }
 
-TEST_F(FilePairOnDisk, ZeroDriveLetterOpensNothing)
+TEST_F(FilePairOnDisk, NoDriveOpensNothing)
 {
     writeFile(config, configBytes);
     const auto before = everythingUnder(".");
-    expectRun(rewriteOn(std::string(1, '\0')), false, false, {});
+    expectRun(rewriteOn(noDrive), false, false, {});
     EXPECT_EQ(everythingUnder("."), before);
 }
 
@@ -280,7 +280,7 @@ TEST_F(FilePairOnDisk, Utf16FileIsRewrittenInItsOwnEncoding)
         const std::string original = utf16("<user>\n\xD0\x9A\xC3\xA9\r\n", littleEndian);
         writeFile(config, original);
 
-        expectRun(rewriteOn(drive), true, true, {});
+        expectRun(rewriteOn(drive.front()), true, true, {});
 
         EXPECT_EQ(contentOf(result), utf16("<user>\r\n\xD0\x9A\xC3\xA9\r\n\r\n", littleEndian));
         EXPECT_EQ(contentOf(config), original);
@@ -303,7 +303,7 @@ TEST_F(FilePairOnDisk, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
         SCOPED_TRACE(c.name);
         writeFile(config, c.bytes);
         writeFile(result, "old\r\n");
-        expectRun(rewriteOn(drive), false, true, {FileFailure::refused});
+        expectRun(rewriteOn(drive.front()), false, true, {FileFailure::refused});
         EXPECT_EQ(fs::file_size(result), 0U);
         EXPECT_EQ(contentOf(config), c.bytes);
     }
@@ -324,7 +324,7 @@ void refuseMarkedLines(std::istream& config, std::ostream& result, Refusals& ref
 TEST_F(FilePairOnDisk, RefusedLinesAreReportedByFileAndLine)
 {
     writeFile(config, "ok\nrefuse\nok\nrefuse this too\n");
-    const PairRun run = rewriteOn(drive, refuseMarkedLines);
+    const PairRun run = rewriteOn(drive.front(), refuseMarkedLines);
     expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
     const std::string configName = drive + R"(:\Inetpub\DbServices\DbConfig.xml)";
     ASSERT_EQ(run.outcome.failures.size(), 2U);
@@ -341,7 +341,7 @@ TEST_F(FilePairOnDisk, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)
     using namespace std::string_literals;
     const std::string valid = utf16("ok\nrefuse\nrefuse", true);
     writeFile(config, valid + "\x00\xD8"s + "f\0"s);
-    const PairRun run = rewriteOn(drive, refuseMarkedLines);
+    const PairRun run = rewriteOn(drive.front(), refuseMarkedLines);
     expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
     EXPECT_EQ(run.outcome.failures[0].lineNumber, 2U);

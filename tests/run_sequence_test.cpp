@@ -36,19 +36,34 @@ TEST(RunSequence, DriveLetterIsTheFirstByteOfTheFifthArgument)
     const struct {
         const char* name;
         std::vector<std::string> arguments;
-        std::string driveLetter;
+        DriveLetter drive;
     } cases[] = {
-        {"absent", four, "C"},
-        {"D", with({"D"}), "D"},
-        {"Data", with({"Data"}), "D"},
-        {"lower case is kept", with({"d"}), "d"},
-        {"any byte", with({"7"}), "7"},
-        {"empty gives the zero character", with({""}), std::string(1, '\0')},
-        {"later arguments are ignored", with({"E", "F", "G"}), "E"},
+        {"absent", four, 'C'},
+        {"D", with({"D"}), 'D'},
+        {"Data", with({"Data"}), 'D'},
+        {"lower case is kept", with({"d"}), 'd'},
+        {"any byte", with({"7"}), '7'},
+        {"empty names no drive", with({""}), noDrive},
+        {"later arguments are ignored", with({"E", "F", "G"}), 'E'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(driveLetterOf(c.arguments), c.driveLetter);
+        EXPECT_EQ(driveLetterOf(c.arguments), c.drive);
+    }
+}
+
+TEST(RunSequence, TheServerPatchRunsForEveryReleaseBut19)
+{
+    const struct {
+        std::string internalVersion;
+        bool serverPatched;
+    } cases[] = {
+        {"2.1.4", true}, {"1.9.0", false}, {"1.9.7", false},   {"1.9.", false},
+        {"1.9", true},   {"1.90.1", true}, {"1.9.12.3", true}, {"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.internalVersion);
+        EXPECT_EQ(serverPatchRuns(externalVersionOf(c.internalVersion)), c.serverPatched);
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const WebConfigParams release{"en,de", "en", "2.1.4", "2.1", "D"};
+const WebConfigParams release{"en,de", "en", "2.1.4", "2.1"};
 
 // A line the patch composes: eight spaces, the text, the line end.
 std::string composed(const std::string& text)
@@ -181,7 +181,7 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              fixedSettings + "</a>\r\n",
          blockWritten,
          {},
-         {"en,de", "", "2.1.4", "", "D"}},
+         {"en,de", "", "2.1.4", ""}},
         {"release values are written as received, without escaping",
          "<add key=\"a\"/>\n</a>",
          "<add key=\"a\"/>\r\n" + composed(R"(<add key="internalVersion" value="1<2"/>)") +
@@ -190,7 +190,7 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
              composed(R"(<add key="defaultLanguage" value="e"n"/>)") + fixedSettings + "</a>\r\n",
          blockWritten,
          {},
-         {"en&de", "e\"n", "1<2", "1&amp;", "D"}},
+         {"en&de", "e\"n", "1<2", "1&amp;"}},
         {"a file without settings lines is copied",
          "<configuration>\n  <system.web/>\n</configuration>\n",
          "<configuration>\r\n  <system.web/>\r\n</configuration>\r\n\r\n", noBlock},
@@ -277,6 +277,45 @@ TEST(WebConfigPatch, RefusesAReplacedSettingThatSharesItsLineWithOtherMarkup)
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(refusedIn(c.input), c.refused);
+    }
+}
+
+// A recognition text with a character missing at either end, as in a custom
+// setting "supportedLanguage".
+std::vector<std::string> cutShort(const std::string& text)
+{
+    return {text.substr(1), text.substr(0, text.size() - 1)};
+}
+
+TEST(WebConfigPatch, AKeyOneCharacterShortIsNotRecognised)
+{
+    const std::string keys[] = {
+        "defaultLanguage",  "supportedLanguages", "internalVersion",
+        "externalVersion",  "shpImportMaxErrors", "shpImportMaxFeatures",
+        "skyloompath",      "skyloomcsspath",     "portalpath",
+        "defaultmapconfig", "adminmapconfig",     "defaultSubscribeCustomer_id",
+    };
+    for (const std::string& key : keys) {
+        for (const std::string& cut : cutShort(key)) {
+            SCOPED_TRACE(cut);
+            // Copied as it is, and it sets no mark: the block adds every key.
+            const std::string line = R"(<add key=")" + cut + R"(" value="x"/>)";
+            std::istringstream config(line + "\n</a>");
+            std::ostringstream result;
+            Refusals refusals;
+            EXPECT_EQ(rewriteWebConfig(release, config, result, refusals), blockWritten);
+            EXPECT_EQ(result.str(), line + "\r\n" + fullBlock + "</a>\r\n");
+        }
+    }
+    for (const std::string& cut : cutShort("<add key")) {
+        SCOPED_TRACE(cut);
+        // No settings line: nothing is replaced, and no run gets a block.
+        const std::string line = cut + R"(="defaultLanguage" value="x"/>)";
+        std::istringstream config(line + "\n</a>");
+        std::ostringstream result;
+        Refusals refusals;
+        EXPECT_EQ(rewriteWebConfig(release, config, result, refusals), noBlock);
+        EXPECT_EQ(result.str(), line + "\r\n</a>\r\n");
     }
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int usageError = 64;
-constexpr int requiredArguments = 4;
 
 constexpr const char* usage =
     "usage: confpatch EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
@@ -63,7 +62,7 @@ int main(int argc, char* argv[])
 {
     // With the full command line, the program prints nothing, whatever the
     // words are: an installer passes values it did not choose.
-    if (argc - 1 < requiredArguments) {
+    if (static_cast<std::size_t>(argc - 1) < requiredArguments) {
         return answerShortCommandLine(argc, argv);
     }
     return runSequence(std::vector<std::string>(argv + 1, argv + argc), std::cerr);

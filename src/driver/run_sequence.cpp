@@ -11,14 +11,11 @@
 
 namespace {
 
-// Positions in the argument list, counted after the program name.
-constexpr std::size_t supportedLanguagesArgument = 1;
-constexpr std::size_t defaultLanguageArgument = 2;
-constexpr std::size_t internalVersionArgument = 3;
-constexpr std::size_t driveArgument = 4;
-
 // Release 1.9 keeps its server configuration as it is.
 constexpr std::string_view unpatchedServerRelease = "1.9";
+
+// The drive when the command line names none.
+constexpr char defaultDrive = 'C';
 
 // The exit statuses of a run in which a file failed, as other programs use
 // them (status 64, for a short command line, is of the same family): an input
@@ -36,13 +33,18 @@ std::string externalVersionOf(const std::string& internalVersion)
     return internalVersion.substr(0, internalVersion.rfind('.'));
 }
 
-std::string driveLetterOf(const std::vector<std::string>& arguments)
+bool serverPatchRuns(const std::string& externalVersion)
 {
-    if (arguments.size() <= driveArgument) {
-        return "C";
+    return externalVersion != unpatchedServerRelease;
+}
+
+DriveLetter driveLetterOf(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() <= argument::drive) {
+        return defaultDrive;
     }
-    const std::string& drive = arguments[driveArgument];
-    return std::string(1, drive.empty() ? '\0' : drive.front());
+    const std::string& drive = arguments[argument::drive];
+    return drive.empty() ? noDrive : DriveLetter(drive.front());
 }
 
 int exitStatusOf(int resultSum, FileFailure worstFailure)
@@ -64,22 +66,22 @@ int exitStatusOf(int resultSum, FileFailure worstFailure)
 
 // The failure of a run that found no configuration file: there is no portal
 // where it looked.
-FailureReport nothingFound(const std::string& driveLetter)
+FailureReport nothingFound(DriveLetter drive)
 {
-    if (driveLetter == std::string(1, '\0')) {
+    if (!drive) {
         return {FileFailure::configUnreadable, "", 0,
                 "DRIVE is empty, so it names no drive, and no configuration file was looked "
                 "for; nothing was patched"};
     }
-    return {FileFailure::configUnreadable, namedPath(driveLetter, R"(:\Inetpub)"), 0,
+    return {FileFailure::configUnreadable, namedPath(*drive, R"(:\Inetpub)"), 0,
             "none of the portal's configuration files is in this folder; nothing was patched"};
 }
 
 int runSequence(const std::vector<std::string>& arguments, std::ostream& messages)
 {
-    const std::string& internalVersion = arguments[internalVersionArgument];
+    const std::string& internalVersion = arguments.at(argument::internalVersion);
     const std::string externalVersion = externalVersionOf(internalVersion);
-    const std::string driveLetter = driveLetterOf(arguments);
+    const DriveLetter drive = driveLetterOf(arguments);
 
     // Every patch runs, whatever failed before it: the installer decides on
     // the whole run, and each result file should be as good as it can be.
@@ -93,20 +95,21 @@ int runSequence(const std::vector<std::string>& arguments, std::ostream& message
                         outcome.files.failures.end());
     };
 
-    add(patchWebConfig({
-        arguments[supportedLanguagesArgument],
-        arguments[defaultLanguageArgument],
-        internalVersion,
-        externalVersion,
-        driveLetter,
-    }));
-    if (externalVersion != unpatchedServerRelease) {
-        add(patchServerConfig(driveLetter));
+    add(patchWebConfig(
+        {
+            arguments.at(argument::supportedLanguages),
+            arguments.at(argument::defaultLanguage),
+            internalVersion,
+            externalVersion,
+        },
+        drive));
+    if (serverPatchRuns(externalVersion)) {
+        add(patchServerConfig(drive));
     }
-    add(patchDbConfig(driveLetter));
+    add(patchDbConfig(drive));
 
     if (!configFound) {
-        failures.push_back(nothingFound(driveLetter));
+        failures.push_back(nothingFound(drive));
     }
     for (const FailureReport& failure : failures) {
         messages << "confpatch: " << messageOf(failure) << '\n';

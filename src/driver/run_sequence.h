@@ -1,19 +1,39 @@
 #pragma once
 
+#include "io/drive_path.h"
 #include "io/file_failure.h"
+
+#include <cstddef>
 
 #include <iosfwd>
 
 #include <string>
 #include <vector>
 
+// The positions of the arguments that follow the program name.
+namespace argument {
+constexpr std::size_t edition = 0;
+constexpr std::size_t supportedLanguages = 1;
+constexpr std::size_t defaultLanguage = 2;
+constexpr std::size_t internalVersion = 3;
+constexpr std::size_t drive = 4;
+}  // namespace argument
+
+// How many arguments a run needs: every one before the drive, which may be
+// left out.
+constexpr std::size_t requiredArguments = argument::drive;
+
 // The release's version as the site shows it: the internal version cut before
 // its last dot, or the whole internal version when it holds no dot.
 std::string externalVersionOf(const std::string& internalVersion);
 
-// The drive that holds the installation: the first byte of the drive argument
-// (a zero byte when it is empty), or "C" when there is none.
-std::string driveLetterOf(const std::vector<std::string>& arguments);
+// Whether a release with this external version gets its server configuration
+// patched: every one but 1.9.
+bool serverPatchRuns(const std::string& externalVersion);
+
+// The drive that holds the installation: the first byte of the drive argument,
+// no drive when it is empty, or C when there is no drive argument.
+DriveLetter driveLetterOf(const std::vector<std::string>& arguments);
 
 // The exit status of a run: the sum of the patches' results when no file
 // failed, else the status of the most serious failure (65 a configuration
@@ -24,6 +44,7 @@ int exitStatusOf(int resultSum, FileFailure worstFailure);
 
 // Runs the patches in their fixed order on the arguments that follow the
 // program name (edition word, supported languages, default language, internal
-// version, optional drive; at least four) and returns the exit status. Each
+// version, optional drive; at least `requiredArguments`) and returns the exit
+// status. Each
 // failure is told on `messages`, one line each; a good run tells nothing.
 int runSequence(const std::vector<std::string>& arguments, std::ostream& messages);

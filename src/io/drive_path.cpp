@@ -8,22 +8,26 @@
 // it stands. Elsewhere there are no drives, so drive D is the folder named "D:"
 // in the working directory (as a Wine prefix's dosdevices folder holds its
 // drives) and every backslash becomes a slash.
-std::string composePath(const std::string& driveLetter, std::string_view fixedText)
+std::optional<std::string> composePath(DriveLetter drive, std::string_view fixedText)
 {
-    std::string path = driveLetter;
+    if (!drive) {
+        return std::nullopt;
+    }
+    std::string path(1, *drive);
     path.append(fixedText);
-    path.erase(std::find(path.begin(), path.end(), '\0'), path.end());
 #ifndef _WIN32
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     return path;
 }
 
-std::string namedPath(const std::string& driveLetter, std::string_view fixedText)
+std::string namedPath(char letter, std::string_view fixedText)
 {
     constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string path(1, letter);
+    path.append(fixedText);
     std::string named;
-    for (const char c : driveLetter + std::string(fixedText)) {
+    for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
             named += c;

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-// The path of a configuration file or result file on the given drive.
+// The drive that holds the installation: its letter, any byte the command line
+// gave, or no drive at all, when the DRIVE argument is empty. No path can be
+// composed without a drive, so then no file is opened or created.
+using DriveLetter = std::optional<char>;
+constexpr DriveLetter noDrive = std::nullopt;
+
+// The path of a configuration file or result file on `drive`, or none when
+// there is no drive.
 //
 // `fixedText` is a Windows path without its drive letter, beginning with ":\".
-// The composed path ends at its first zero character, as the file system would
-// read it: a zero drive letter therefore yields an empty path, which names no
-// file at all.
-std::string composePath(const std::string& driveLetter, std::string_view fixedText);
+std::optional<std::string> composePath(DriveLetter drive, std::string_view fixedText);
 
-// The path of a file on the given drive as it is named to the user, the same
-// on every platform: the drive letter followed by `fixedText`, as on Windows.
-// It is plain ASCII: a byte that is no printable ASCII character, as a drive
-// letter may be, is shown as \xNN.
-std::string namedPath(const std::string& driveLetter, std::string_view fixedText);
+// The path of a file on drive `letter` as it is named to the user, the same on
+// every platform: the letter followed by `fixedText`, as on Windows. It is
+// plain ASCII: a byte that is no printable ASCII character, as a drive letter
+// may be, is shown as \xNN.
+std::string namedPath(char letter, std::string_view fixedText);

@@ -202,13 +202,15 @@ StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusa
     return {config.bad(), resultWasGood && result.bad()};
 }
 
-FilePairOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& files,
+FilePairOutcome rewriteFilePair(DriveLetter drive, const FilePair& files,
                                 const RewriteLines& rewrite)
 {
-    const std::string configPath = composePath(driveLetter, files.config);
-    const std::string resultPath = composePath(driveLetter, files.result);
-    const PairNames names{namedPath(driveLetter, files.config),
-                          namedPath(driveLetter, files.result)};
+    if (!drive) {
+        return {};
+    }
+    const std::string configPath = *composePath(drive, files.config);
+    const std::string resultPath = *composePath(drive, files.result);
+    const PairNames names{namedPath(*drive, files.config), namedPath(*drive, files.result)};
 
     // The configuration file is opened for writing too, though nothing is ever
     // written to it: a file that the user may not change is not patched, and

@@ -4,6 +4,7 @@
 // a drive, opened in the configuration file's encoding, handed to a rewrite
 // and closed, and what went wrong with them.
 
+#include "drive_path.h"
 #include "file_failure.h"
 #include "refusals.h"
 
@@ -47,7 +48,7 @@ struct StreamFailures {
 StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusals& refusals,
                               const RewriteLines& rewrite);
 
-// Opens the configuration file and its result file on `driveLetter`, runs
+// Opens the configuration file and its result file on `drive`, runs
 // `rewrite` over them in the configuration file's encoding, and closes both.
 //
 // A byte file (UTF-8, ANSI) is rewritten as bytes. A UTF-16 file is rewritten
@@ -60,5 +61,6 @@ StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusa
 // configuration file is still read through, so the rewrite still sees every
 // line, but nothing is written. A configuration file that is not there is no
 // failure, and nothing about its result file counts as a failure either.
-FilePairOutcome rewriteFilePair(const std::string& driveLetter, const FilePair& files,
+// Without a drive, nothing is opened or created and nothing is found.
+FilePairOutcome rewriteFilePair(DriveLetter drive, const FilePair& files,
                                 const RewriteLines& rewrite);

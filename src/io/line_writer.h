@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
-// Writes the lines of a result file, each followed by CR LF and a flush, so
-// that the file always holds whole lines.
+// Writes the lines of a result file, each followed by CR LF and a flush.
+//
+// A line of up to 64 KiB, its line end included, reaches the file in one
+// write, so between two such lines the file holds whole lines. A longer line
+// is handed over in several writes; should one of them fail, the file keeps
+// the part of the line that the file system took, without its line end.
 //
 // Every LF inside a piece becomes CR LF too; every other byte, a zero byte
 // included, is written as it is. Once a write fails (a full disk), nothing more

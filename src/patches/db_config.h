@@ -1,17 +1,17 @@
 #pragma once
 
+#include "io/drive_path.h"
 #include "io/refusals.h"
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>
-#include <string>
 
 // The database patch's result, by what it adds to the exit status: nothing.
 enum class DbResult { ran = 0 };
 
 // Writes the portal's fixed database account into the MYSQL entry of
 // DbConfig.xml, giving output2.txt beside it.
-PatchOutcome<DbResult> patchDbConfig(std::string driveLetter);
+PatchOutcome<DbResult> patchDbConfig(DriveLetter drive);
 
 // The database patch's line machine, run on an open configuration stream and
 // an open result stream. In a MYSQL entry it refuses a value on its tag line,

@@ -69,10 +69,10 @@ ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Ref
     return ServerResult::ran;
 }
 
-PatchOutcome<ServerResult> patchServerConfig(std::string driveLetter)
+PatchOutcome<ServerResult> patchServerConfig(DriveLetter drive)
 {
     return {ServerResult::ran,
-            rewriteFilePair(driveLetter, serverConfigFiles,
+            rewriteFilePair(drive, serverConfigFiles,
                             [](std::istream& config, std::ostream& result, Refusals& refusals) {
                                 rewriteServerConfig(config, result, refusals);
                             })};

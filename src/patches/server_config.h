@@ -1,10 +1,10 @@
 #pragma once
 
+#include "io/drive_path.h"
 #include "io/refusals.h"
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>
-#include <string>
 
 // The server patch's result, by what it adds to the exit status: it adds 1
 // whenever it runs, whatever it finds.
@@ -12,7 +12,7 @@ enum class ServerResult { ran = 1 };
 
 // Makes sure the WFS section of ServerConfig.xml names a coordinate reference
 // system, giving output6.txt beside it.
-PatchOutcome<ServerResult> patchServerConfig(std::string driveLetter);
+PatchOutcome<ServerResult> patchServerConfig(DriveLetter drive);
 
 // The server patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a WFS section written on one line.

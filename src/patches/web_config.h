@@ -1,19 +1,18 @@
 #pragma once
 
+#include "io/drive_path.h"
 #include "io/refusals.h"
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>
 #include <string>
 
-// What the web patch writes into the site's settings, and the drive that holds
-// the site.
+// What the web patch writes into the site's settings.
 struct WebConfigParams {
     std::string supportedLanguages;
     std::string defaultLanguage;
     std::string internalVersion;
     std::string externalVersion;
-    std::string driveLetter;
 };
 
 // The web patch's result, by what it adds to the exit status: whether a
@@ -24,9 +23,9 @@ enum class WebResult {
     noMissingSettingsBlock = 1,
 };
 
-// Brings the site's settings in webconfig.xml up to the release, giving
-// output5.txt beside it.
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params);
+// Brings the site's settings in webconfig.xml on `drive` up to the release,
+// giving output5.txt beside it.
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, DriveLetter drive);
 
 // The web patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a settings line that goes on to the next
