@@ -191,4 +191,45 @@ TEST(DbConfigPatch, RefusesTagsOnTheLineThatOpensTheEntry)
     }
 }
 
+TEST(DbConfigPatch, ATextOneCharacterShortIsNotRecognised)
+{
+    const std::string markerText = R"(name="MYSQL" enabled="true")";
+    const struct {
+        std::string text;
+        // The lines before and after the one that holds the text cut short
+        // (written as CUT), and the result.
+        std::vector<std::string_view> lines;
+        std::vector<std::string_view> result;
+    } cases[] = {
+        // No entry opens: the value is kept.
+        {markerText, {"CUT", "<user>", "root", closing}, {"CUT", "<user>", "root", closing}},
+        // No tag: the next line is no value.
+        {"<user>", {marker, "CUT", "root", closing}, {marker, "CUT", "root", closing}},
+        {"<password>", {marker, "CUT", "b", closing}, {marker, "CUT", "b", closing}},
+        // The entry stays open: a later value is replaced.
+        {"</Database>", {marker, "CUT", "<user>", "root"}, {marker, "CUT", "<user>", userName}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& cut : {c.text.substr(1), c.text.substr(0, c.text.size() - 1)}) {
+            SCOPED_TRACE(cut);
+            const auto withCut = [&](std::vector<std::string_view> lines) {
+                std::vector<std::string> filled;
+                for (const std::string_view line : lines) {
+                    filled.emplace_back(line == "CUT" ? std::string_view(cut) : line);
+                }
+                return filled;
+            };
+            std::string input;
+            std::string expected;
+            for (const std::string& line : withCut(c.lines)) {
+                input += line + "\n";
+            }
+            for (const std::string& line : withCut(c.result)) {
+                expected += line + "\r\n";
+            }
+            EXPECT_EQ(rewrite(input).result, expected + "\r\n");
+        }
+    }
+}
+
 }  // namespace

@@ -100,4 +100,37 @@ TEST(ServerConfigPatch, RefusesASectionOnOneLineWithoutACrsUri)
     }
 }
 
+// `text` with each "CUT" in it replaced by `cut`.
+std::string withCut(std::string text, const std::string& cut)
+{
+    for (std::size_t at = text.find("CUT"); at != std::string::npos;
+         at = text.find("CUT", at + cut.size())) {
+        text.replace(at, 3, cut);
+    }
+    return text;
+}
+
+TEST(ServerConfigPatch, ATagOneCharacterShortIsNotRecognised)
+{
+    const struct {
+        std::string text;
+        // CUT stands for the text with a character missing at either end.
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        // No section opens.
+        {"<WFS>", "CUT\n</WFS>", "CUT\r\n</WFS>\r\n"},
+        // The section never closes.
+        {"</WFS>", "<WFS>\nCUT\n", "<WFS>\r\nCUT\r\n\r\n"},
+        // The section names no reference system.
+        {"<CrsUri>", "<WFS>\nCUT\n</WFS>", "<WFS>\r\nCUT\r\n" + crsUri + "</WFS>\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& cut : {c.text.substr(1), c.text.substr(0, c.text.size() - 1)}) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(rewrite(withCut(c.input, cut)).result, withCut(c.expected, cut));
+        }
+    }
+}
+
 }  // namespace
