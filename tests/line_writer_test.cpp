@@ -69,13 +69,17 @@ TEST(LineWriter, NothingIsWrittenAfterAFailedWrite)
 
 TEST(LineWriter, LongLineFailingMidwayStopsTheWriter)
 {
-    RefusingSink sink(1);
+    // The line goes in two writes, its bytes and then its line end; the
+    // second is refused, so the file keeps the line without its end.
+    const std::string longLine(200000, 'x');
+    RefusingSink sink(2);
     std::ostream result(&sink);
     LineWriter writer(result);
-    writer.writeLine(std::string(200000, 'x'));
+    writer.writeLine(longLine);
     writer.writeLine("after");
     EXPECT_TRUE(writer.failed());
-    EXPECT_EQ(sink.received, "");
+    EXPECT_TRUE(result.bad());
+    EXPECT_EQ(sink.received, longLine);
 }
 
 }  // namespace
