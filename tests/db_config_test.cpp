@@ -1,5 +1,5 @@
 #include "patches/db_config.h"
-#include "refused_lines.h"
+#include "rewritten.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +39,9 @@ constexpr std::string_view userName = "\t\t\ttarvik";
 constexpr std::string_view password = "\t\t\ttarvik580";
 
 // What the patch writes for `input`, and the lines it refuses.
-struct Rewritten {
-    std::string result;
-    std::vector<std::size_t> refused;
-};
-
 Rewritten rewrite(const std::string& input)
 {
-    std::istringstream config(input);
-    std::ostringstream result;
-    Refusals refusals;
-    EXPECT_EQ(rewriteDbConfig(config, result, refusals), DbResult::ran);
-    return {result.str(), refusedLines(refusals)};
+    return rewriteExpecting(DbResult::ran, input, rewriteDbConfig);
 }
 
 struct DbCase {

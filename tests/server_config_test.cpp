@@ -1,5 +1,5 @@
 #include "patches/server_config.h"
-#include "refused_lines.h"
+#include "rewritten.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,9 @@
 namespace {
 
 // What the patch writes for `input`, and the lines it refuses.
-struct Rewritten {
-    std::string result;
-    std::vector<std::size_t> refused;
-};
-
 Rewritten rewrite(const std::string& input)
 {
-    std::istringstream config(input);
-    std::ostringstream result;
-    Refusals refusals;
-    EXPECT_EQ(rewriteServerConfig(config, result, refusals), ServerResult::ran);
-    return {result.str(), refusedLines(refusals)};
+    return rewriteExpecting(ServerResult::ran, input, rewriteServerConfig);
 }
 
 struct ServerCase {

@@ -1,5 +1,5 @@
 #include "patches/web_config.h"
-#include "refused_lines.h"
+#include "rewritten.h"
 
 #include <gtest/gtest.h>
 
