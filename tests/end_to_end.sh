@@ -25,47 +25,14 @@ program=$(realpath "$1")
 program_version=${2:?"usage: end_to_end.sh [--wine PREFIX LINUX_PROGRAM] PROGRAM VERSION"}
 scratch=$(mktemp -d)
 trap 'unmap_drives; rm -rf "$scratch"' EXIT
-
-passed=0
-failed=0
-skipped=0
-case_name=""
-case_ok=1
-case_skipped=0
-
-fail() {
-    [ "$case_skipped" = 1 ] && return 0
-    echo "FAIL [$case_name]: $*"
-    case_ok=0
-}
-
-# Gives up a case that can't be run here; its checks are not made.
-skip() {
-    echo "SKIP [$case_name]: $*"
-    case_skipped=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 # Starts a case in an empty working directory.
 begin() {
-    finish
-    case_name=$1
-    case_ok=1
-    case_skipped=0
+    begin_case "$1"
     rm -rf "$scratch/work"
     mkdir "$scratch/work"
     cd "$scratch/work" || exit 1
-}
-
-finish() {
-    [ -n "$case_name" ] || return 0
-    if [ "$case_skipped" = 1 ]; then
-        skipped=$((skipped + 1))
-    elif [ "$case_ok" = 1 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-    fi
-    case_name=""
 }
 
 # lay_web_config DRIVE BYTES: the web configuration of DRIVE, from printf %b escapes.
@@ -167,7 +134,7 @@ run_under_wine() {
         status=$?
     fi
     unmap_drives
-    [ "$case_skipped" = 1 ] && return
+    case_skipped && return
 
     # Text written to a Windows console ends its lines with CR LF.
     sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
@@ -178,49 +145,6 @@ run_under_wine() {
         fail "files differ from the Linux build's: $(head -c 400 "$scratch/diff")"
 }
 
-expect_status() {
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1"
-}
-
-# expect_messages LINE...: standard output is empty, and standard error holds
-# one line for each LINE, in order, that begins with it: "confpatch: PATH: "
-# or "confpatch: PATH:LINE: ".
-expect_messages() {
-    [ -s "$scratch/stdout" ] && fail "printed on standard output: $(head -c 200 "$scratch/stdout")"
-    local -a lines=()
-    mapfile -t lines <"$scratch/stderr"
-    if [ "${#lines[@]}" != "$#" ]; then
-        fail "${#lines[@]} lines on standard error, expected $#: $(head -c 600 "$scratch/stderr")"
-        return 0
-    fi
-    local i=0 expected
-    for expected in "$@"; do
-        [[ ${lines[i]} == "$expected"* ]] || fail "message '${lines[i]}', expected '$expected...'"
-        i=$((i + 1))
-    done
-    return 0
-}
-
-expect_silent() {
-    [ -s "$scratch/stdout" ] && fail "printed on standard output: $(head -c 200 "$scratch/stdout")"
-    [ -s "$scratch/stderr" ] && fail "printed on standard error: $(head -c 200 "$scratch/stderr")"
-    return 0
-}
-
-# expect_file PATH BYTES: PATH holds exactly BYTES (printf %b escapes).
-expect_file() {
-    if [ ! -f "$1" ]; then
-        fail "$1 is missing"
-    elif ! cmp -s "$1" <(printf '%b' "$2"); then
-        fail "$1 differs: $(od -c "$1" | head -5)"
-    fi
-}
-
-expect_absent() {
-    [ -e "$1" ] && fail "$1 exists"
-    return 0
-}
-
 listing() { find . | LC_ALL=C sort; }
 
 web_input='<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add key="internalVersion" value="2.0.7" />\r\n    <add key="externalVersion" value="2.0" />\r\n  </appSettings>\r\n</configuration>\r\n'
@@ -229,7 +153,7 @@ db_input='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\
 db_patched='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
 
 server_input='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
-server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n'
+server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n'"$crs_uri_line"'\r\n    </WFS>\r\n</ServerConfig>\r\n'
 
 # Every run gives each position of the command line a value of its own (the
 # languages en,de, the default language fr, the version 2.1.4), so a value
@@ -301,18 +225,14 @@ expect_patched D
 expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$lf_web_input"
 expect_file D:/Inetpub/DbServices/DbConfig.xml "$lf_db_input"
 
-begin "six or more arguments: the ones after the drive are ignored"
-lay_installation D
-run edition en,de fr 2.1.4 Data more words
-expect_status 1
-expect_silent
-expect_patched D
-
-for drive in D Data d 7; do
-    begin "drive argument '$drive'"
-    letter=${drive:0:1}
+# The drive is the first character of the fifth argument, as it is; any
+# arguments after it are ignored.
+for words in D Data d 7 "Data more words"; do
+    begin "drive argument and after: '$words'"
+    read -r -a drive_args <<<"$words"
+    letter=${words:0:1}
     lay_installation "$letter"
-    run edition en,de fr 2.1.4 "$drive"
+    run edition en,de fr 2.1.4 "${drive_args[@]}"
     expect_status 1
     expect_silent
     expect_patched "$letter"
@@ -478,10 +398,9 @@ for encoding in UTF-16LE UTF-16BE; do
     run edition en,de fr 2.1.4 D
     expect_status 1
     expect_silent
-    cmp -s "$(web_result D)" <(utf16 "$encoding" "<!-- Карта -->\r\n$web_patched") ||
-        fail "the web result differs: $(od -c "$(web_result D)" | head -3)"
-    cmp -s "$(server_result D)" <(utf16 "$encoding" "$server_patched") || fail "the server result differs"
-    cmp -s "$(db_result D)" <(utf16 "$encoding" "$db_patched") || fail "the database result differs"
+    expect_same "$(web_result D)" <(utf16 "$encoding" "<!-- Карта -->\r\n$web_patched")
+    expect_same "$(server_result D)" <(utf16 "$encoding" "$server_patched")
+    expect_same "$(db_result D)" <(utf16 "$encoding" "$db_patched")
 done
 
 # Encodings that can't be patched are refused whole: the result is left empty.
@@ -545,6 +464,4 @@ for row in "${command_lines[@]}"; do
     fi
 done
 
-finish
-echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" = 0 ] && [ "$passed" -gt 0 ]
+summary

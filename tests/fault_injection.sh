@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program on inputs and file systems that go wrong: huge lines, many lines,
 # a file of Ctrl-Z bytes, a full disk, a configuration that is a folder or
-# whose reads fail, a missing folder. Each case checks the exit status and the
-# files afterwards.
+# whose reads fail, a missing folder. Each case checks the exit status, the
+# messages (or silence) and the files afterwards.
 #
 # usage: fault_injection.sh PROGRAM
 set -u
@@ -10,16 +10,8 @@ set -u
 program=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 cd "$scratch" || exit 1
-
-passed=0
-failed=0
-
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
-}
 
 web=D:/Inetpub/wwwroot/TLX
 server=D:/Inetpub/Skyloom/portal
@@ -27,87 +19,127 @@ db=D:/Inetpub/DbServices
 
 # A drive whose web configuration gets a block (0), so the exit status of a
 # run in which no file fails is 1: the server patch's 1 plus nothing.
+web_input='<add key="a" value="1" />\r\n</appSettings>\r\n'
+server_input='<WFS>\r\n</WFS>\r\n'
+db_input='name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n'
+
+# What each file gives when nothing goes wrong (run with en en 2.1.4).
+web_patched='<add key="a" value="1" />\r\n        <add key="internalVersion" value="2.1.4"/>\r\n        <add key="externalVersion" value="2.1"/>\r\n        <add key="supportedLanguages" value="en"/>\r\n        <add key="defaultLanguage" value="en"/>\r\n        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n        <add key="portalpath" value="/Skyloom/portal/?" />\r\n        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n        <add key="defaultSubscribeCustomer_id" value="0" />\r\n</appSettings>\r\n\r\n'
+server_patched='<WFS>\r\n'"$crs_uri_line"'\r\n</WFS>\r\n\r\n'
+db_patched='name="MYSQL" enabled="true"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n\r\n'
+
 fresh_drive() {
     rm -rf D:
     mkdir -p "$web" "$server" "$db"
-    printf '<add key="a" value="1" />\r\n</appSettings>\r\n' >"$web/webconfig.xml"
-    printf '<WFS>\r\n</WFS>\r\n' >"$server/ServerConfig.xml"
-    printf 'name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n' >"$db/DbConfig.xml"
+    printf '%b' "$web_input" >"$web/webconfig.xml"
+    printf '%b' "$server_input" >"$server/ServerConfig.xml"
+    printf '%b' "$db_input" >"$db/DbConfig.xml"
 }
 
-db_patched() { printf 'name="MYSQL" enabled="true"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n\r\n'; }
+thirty_two_mib_of_x() { head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; }
+huge_setting() { printf '<add key="blob" value="'; thirty_two_mib_of_x; printf '"/>'; }
 
-# Runs the program. A good run prints nothing; a failed one prints only on
-# standard error, one "confpatch: PATH: ..." line for each failure.
-run() {
+# Each fault is a change to the fresh drive, named for the part (web, server,
+# db) whose files it changes, and, where there is more to check than the
+# status and the messages, a function expect_CHANGE for what must hold after
+# the run. The parts that no change of a case names must be patched as usual,
+# and their configuration files left as they were.
+
+db_config_huge_line() { thirty_two_mib_of_x >"$db/DbConfig.xml"; }
+expect_db_config_huge_line() {
+    expect_same "$db/output2.txt" <(thirty_two_mib_of_x; printf '\r\n')
+}
+
+web_config_huge_setting() { { huge_setting; printf '\n'; } >"$web/webconfig.xml"; }
+expect_web_config_huge_setting() {
+    [ -f "$web/output5.txt" ] || { fail "$web/output5.txt is missing"; return; }
+    head -n 1 "$web/output5.txt" >"$scratch/first_line"
+    tail -n +2 "$web/output5.txt" >"$scratch/after_it"
+    expect_same "$scratch/first_line" <(huge_setting; printf '\r\n')
+    # The block of missing settings comes after it, then the empty last line.
+    expect_same "$scratch/after_it" <(printf '%b' "${web_patched#*\\r\\n}" | head -n 10; printf '\r\n')
+}
+
+server_config_million_lines() { yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"; }
+expect_server_config_million_lines() {
+    expect_same "$server/output6.txt" <(yes $'<Title>t</Title>\r' | head -n 1000000; printf '\r\n')
+}
+
+db_config_of_ctrl_z() { printf '\x1a\x1a\x1a' >"$db/DbConfig.xml"; }
+expect_db_config_of_ctrl_z() {
+    expect_file "$db/output2.txt" '\r\n'
+    expect_file "$db/DbConfig.xml" '\x1a\x1a\x1a'
+}
+
+web_result_full() { ln -s /dev/full "$web/output5.txt"; }
+expect_web_result_full() {
+    [ -L "$web/output5.txt" ] || fail "the link to the full disk is gone"
+}
+server_result_full() { ln -s /dev/full "$server/output6.txt"; }
+expect_server_result_full() {
+    [ -L "$server/output6.txt" ] || fail "the link to the full disk is gone"
+}
+
+db_config_folder() {
+    rm "$db/DbConfig.xml"
+    mkdir "$db/DbConfig.xml"
+    printf 'old\r\n' >"$db/output2.txt"
+}
+expect_db_config_folder() { expect_file "$db/output2.txt" ''; }
+
+# Reads of a process's memory at address 0 fail with an I/O error.
+db_config_unreadable() { ln -sf /proc/self/mem "$db/DbConfig.xml"; }
+
+server_folder_missing() { rm -r D:/Inetpub/Skyloom; }
+expect_server_folder_missing() { expect_absent D:/Inetpub/Skyloom; }
+
+# The file that each failing change names in its message.
+declare -A failing_file=(
+    [web_result_full]='D:\Inetpub\wwwroot\TLX\output5.txt'
+    [server_result_full]='D:\Inetpub\Skyloom\portal\output6.txt'
+    [db_config_folder]='D:\Inetpub\DbServices\DbConfig.xml'
+    [db_config_unreadable]='D:\Inetpub\DbServices\DbConfig.xml'
+)
+
+# Each row: the exit status, and the changes, in the order in which the
+# patches run, so that their messages come in that order too.
+faults=(
+    "1  db_config_huge_line"
+    "1  web_config_huge_setting"
+    "1  server_config_million_lines"
+    "1  db_config_of_ctrl_z"
+    "74 web_result_full server_result_full"
+    "66 db_config_folder"
+    "66 db_config_unreadable"
+    "1  server_folder_missing"
+)
+for row in "${faults[@]}"; do
+    read -r expected_status changes <<<"$row"
+    begin_case "$changes"
+    fresh_drive
+    for change in $changes; do "$change"; done
     "$program" edition en en 2.1.4 D >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
-    local printed_well=1
-    [ -s "$scratch/stdout" ] && printed_well=0
-    if [ "$status" -le 2 ]; then
-        [ -s "$scratch/stderr" ] && printed_well=0
-    else
-        [ -s "$scratch/stderr" ] && ! grep -qv '^confpatch: D:\\Inetpub\\' "$scratch/stderr" || printed_well=0
-    fi
-    [ "$printed_well" = 1 ] || { echo "printed: $(head -c 300 "$scratch/stdout" "$scratch/stderr")"; status=printed; }
-}
+    expect_status "$expected_status"
+    messages=()
+    for change in $changes; do
+        [ -n "${failing_file[$change]-}" ] && messages+=("confpatch: ${failing_file[$change]}: ")
+    done
+    expect_messages "${messages[@]}"
+    for change in $changes; do
+        declare -F "expect_$change" >/dev/null && "expect_$change"
+    done
+    for part in web server db; do
+        [[ $changes == *"${part}_"* ]] && continue
+        patched=${part}_patched input=${part}_input
+        case $part in
+        web) result=$web/output5.txt config=$web/webconfig.xml ;;
+        server) result=$server/output6.txt config=$server/ServerConfig.xml ;;
+        db) result=$db/output2.txt config=$db/DbConfig.xml ;;
+        esac
+        expect_file "$result" "${!patched}"
+        expect_file "$config" "${!input}"
+    done
+done
 
-fresh_drive
-head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x' >"$db/DbConfig.xml"
-run
-check "a 32 MiB line is copied whole" \
-    cmp -s "$db/output2.txt" <(head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '\r\n')
-check "exit status with a 32 MiB line" test "$status" = 1
-
-fresh_drive
-{ printf '<add key="blob" value="'; head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '"/>\n'; } >"$web/webconfig.xml"
-run
-check "a 32 MiB settings line is copied whole before the block" \
-    cmp -s <(head -n 1 "$web/output5.txt") <({ printf '<add key="blob" value="'; head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '"/>\r\n'; })
-check "exit status with a 32 MiB settings line" test "$status" = 1
-
-fresh_drive
-yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"
-run
-check "a million lines are copied" \
-    cmp -s "$server/output6.txt" <(yes $'<Title>t</Title>\r' | head -n 1000000; printf '\r\n')
-
-fresh_drive
-printf '\x1a\x1a\x1a' >"$db/DbConfig.xml"
-run
-check "an input of Ctrl-Z bytes reads as an empty file" cmp -s "$db/output2.txt" <(printf '\r\n')
-check "the Ctrl-Z input is left as it was" cmp -s "$db/DbConfig.xml" <(printf '\x1a\x1a\x1a')
-
-fresh_drive
-ln -s /dev/full "$web/output5.txt"
-ln -s /dev/full "$server/output6.txt"
-run
-check "a failed write gives exit status 74" test "$status" = 74
-check "a full disk for one result leaves the others written" cmp -s "$db/output2.txt" <(db_patched)
-check "the link to the full disk is kept" test -L "$server/output6.txt"
-
-fresh_drive
-rm "$db/DbConfig.xml"
-mkdir "$db/DbConfig.xml"
-printf 'old\r\n' >"$db/output2.txt"
-run
-check "a configuration that is a folder leaves an empty result" test -f "$db/output2.txt" -a ! -s "$db/output2.txt"
-check "a configuration that is a folder gives exit status 66" test "$status" = 66
-
-fresh_drive
-rm "$db/DbConfig.xml"
-# Reads of a process's memory at address 0 fail with an I/O error.
-ln -s /proc/self/mem "$db/DbConfig.xml"
-run
-check "a configuration whose reads fail gives exit status 66" test "$status" = 66
-check "the other results are written when a read fails" cmp -s "$server/output6.txt" <(printf '<WFS>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n</WFS>\r\n\r\n')
-
-fresh_drive
-rm -rf D:/Inetpub/Skyloom
-run
-check "a missing folder is not created" test ! -e D:/Inetpub/Skyloom
-check "a missing folder leaves the other results written" cmp -s "$db/output2.txt" <(db_patched)
-check "exit status with a missing folder" test "$status" = 1
-
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

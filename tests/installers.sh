@@ -18,12 +18,10 @@
 # Without makensis (Debian package nsis) or wixl (package wixl), it reports
 # that it is skipped, with exit status 77.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 for tool in makensis wixl; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
+    command -v "$tool" >/dev/null || skip_all "$tool is not installed"
 done
 
 wine_prefix=$(realpath "${1:?usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR}")
@@ -45,12 +43,6 @@ mkdir "$scratch/drive" "$scratch/build"
 ln -s "$scratch/drive" "$drive_link" || exit 1
 inetpub=$scratch/drive/Inetpub
 expected=$scratch/expected/Inetpub
-
-failed=0
-fail() {
-    echo "FAIL [$case_name, $installer]: $*"
-    failed=$((failed + 1))
-}
 
 # Each release the cases install, built as both installers.
 cp "$confpatch_exe" "$scratch/build/confpatch.exe"
@@ -186,6 +178,7 @@ for row in "${cases[@]}"; do
     read -r -a outcome <<<"$outcome"
     read -r message <<<"$message"
     for installer in nsis msi; do
+        begin_case "$case_name, $installer"
         rm -rf "$inetpub" "$scratch/expected"
         mkdir "$scratch/expected"
         cp -r "$source_dir/examples/Inetpub" "$inetpub"
@@ -237,5 +230,4 @@ for row in "${cases[@]}"; do
     done
 done
 
-echo "$failed failed checks"
-[ "$failed" = 0 ]
+summary

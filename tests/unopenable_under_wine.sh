@@ -11,10 +11,10 @@
 #
 # usage: unopenable_under_wine.sh PROGRAM.exe HOLD_LOCKED.exe   (as root; exits 77 otherwise)
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 if [ "$(id -u)" != 0 ] || ! id nobody >/dev/null 2>&1; then
-    echo "SKIP: needs root, to run Wine as the user nobody"
-    exit 77
+    skip_all "needs root, to run Wine as the user nobody"
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -27,7 +27,7 @@ mkdir -p "$scratch/home" "$scratch/q/Inetpub/wwwroot/TLX" "$server" "$db"
 printf '<add key="a" value="1" />\r\n</appSettings>\r\n' >"$scratch/q/Inetpub/wwwroot/TLX/webconfig.xml"
 printf '<WFS>\r\n</WFS>\r\n' >"$server/ServerConfig.xml"
 db_config='name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n'
-printf "$db_config" >"$db/DbConfig.xml"
+printf '%b' "$db_config" >"$db/DbConfig.xml"
 chown -R nobody:nogroup "$scratch/home" "$scratch/q"
 
 as_nobody() {
@@ -39,62 +39,64 @@ as_nobody wine wineboot -i >"$scratch/wineboot.log" 2>&1 ||
     { echo "FAIL: wineboot -i as nobody: $(cat "$scratch/wineboot.log")"; exit 1; }
 as_nobody ln -s "$scratch/q" "$scratch/home/prefix/dosdevices/q:"
 
-failed=0
-fail() {
-    echo "FAIL [$case_name]: $*"
-    failed=1
-}
+# Ways to keep confpatch.exe from opening the database configuration: hold_X
+# takes hold of it (and returns 1 when it can't), release_X lets it go.
 
-run() {
-    rm -f "$db/output2.txt" "$server/output6.txt"
-    as_nobody wine "$scratch/confpatch.exe" edition en,de fr 2.1.4 Q 2>"$scratch/stderr"
-    status=$?
-}
+hold_read_only() { as_nobody wine cmd /c attrib +r 'Q:\Inetpub\DbServices\DbConfig.xml'; }
+release_read_only() { as_nobody wine cmd /c attrib -r 'Q:\Inetpub\DbServices\DbConfig.xml'; }
 
-# The run with the database configuration that can't be opened: status 66, a
-# message naming it, that file unchanged and its result empty, the server
-# configuration patched.
-expect_unopenable() {
-    [ "$status" = 66 ] || fail "exit status $status, expected 66"
-    grep -qF 'confpatch: Q:\Inetpub\DbServices\DbConfig.xml: ' "$scratch/stderr" ||
-        fail "no message names the configuration: $(head -c 300 "$scratch/stderr")"
-    cmp -s "$db/DbConfig.xml" <(printf "$db_config") || fail "the configuration was changed"
-    [ -f "$db/output2.txt" ] && [ ! -s "$db/output2.txt" ] || fail "its result is not an empty file"
-    cmp -s "$server/output6.txt" \
-        <(printf '<WFS>\r\n                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n</WFS>\r\n\r\n') ||
-        fail "the server configuration was not patched beside it"
-}
-
-case_name="the installation as it is"
-run
-[ "$status" = 1 ] || fail "exit status $status, expected 1"
-
-case_name="a read-only configuration"
-as_nobody wine cmd /c attrib +r 'Q:\Inetpub\DbServices\DbConfig.xml'
-run
-expect_unopenable
-as_nobody wine cmd /c attrib -r 'Q:\Inetpub\DbServices\DbConfig.xml'
-
-case_name="a configuration that another program holds locked"
-as_nobody wine "$scratch/hold_locked.exe" 'Q:\Inetpub\DbServices\DbConfig.xml' 'Q:\Inetpub\held' &
-holder=$!
-for _ in $(seq 200); do
-    [ -e "$scratch/q/Inetpub/held" ] && break
-    kill -0 "$holder" 2>/dev/null || break
-    sleep 0.05
-done
-if [ -e "$scratch/q/Inetpub/held" ]; then
-    run
-    expect_unopenable
-    rm -f "$scratch/q/Inetpub/held"
-else
+hold_locked() {
+    as_nobody wine "$scratch/hold_locked.exe" 'Q:\Inetpub\DbServices\DbConfig.xml' 'Q:\Inetpub\held' &
+    holder=$!
+    for _ in $(seq 200); do
+        [ -e "$scratch/q/Inetpub/held" ] && return 0
+        kill -0 "$holder" 2>/dev/null || break
+        sleep 0.05
+    done
     fail "hold_locked.exe did not take hold of the file"
-fi
-wait "$holder" || fail "hold_locked.exe ended with status $?"
+    wait "$holder" || fail "hold_locked.exe ended with status $?"
+    return 1
+}
+release_locked() {
+    rm -f "$scratch/q/Inetpub/held"
+    wait "$holder" || fail "hold_locked.exe ended with status $?"
+}
 
-case_name="the installation once more, the lock released"
-run
-[ "$status" = 1 ] || fail "exit status $status, expected 1"
+# Each row: the case, how the configuration is held (or "-"), and the exit
+# status. Without a hold, the run patches all three files; with one, it ends
+# with 66 and a message naming the configuration, which is left as it was,
+# its result empty, and the server configuration still patched beside it.
+cases=(
+    "the installation as it is                          | -         | 1"
+    "a read-only configuration                          | read_only | 66"
+    "a configuration that another program holds locked | locked    | 66"
+    "the installation once more, the lock released      | -         | 1"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r name hold expected_status <<<"$row"
+    read -r name <<<"$name"
+    read -r hold <<<"$hold"
+    read -r expected_status <<<"$expected_status"
+    begin_case "$name"
+    [ "$hold" = - ] || "hold_$hold" || continue
 
-[ "$failed" = 0 ] && echo "read-only and locked configurations give exit status 66 under Wine"
-exit "$failed"
+    rm -f "$db/output2.txt" "$server/output6.txt"
+    as_nobody wine "$scratch/confpatch.exe" edition en,de fr 2.1.4 Q >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    # Text written to a Windows console ends its lines with CR LF.
+    sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
+
+    [ "$hold" = - ] || "release_$hold"
+    expect_status "$expected_status"
+    expect_file "$server/output6.txt" '<WFS>\r\n'"$crs_uri_line"'\r\n</WFS>\r\n\r\n'
+    expect_file "$db/DbConfig.xml" "$db_config"
+    if [ "$hold" = - ]; then
+        expect_silent
+        expect_file "$db/output2.txt" 'name="MYSQL" enabled="true"\r\n<user>\r\n\t\t\ttarvik\r\n</Database>\r\n\r\n'
+    else
+        expect_messages 'confpatch: Q:\Inetpub\DbServices\DbConfig.xml: '
+        expect_file "$db/output2.txt" ''
+    fi
+done
+
+summary
