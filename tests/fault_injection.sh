@@ -57,7 +57,9 @@ expect_web_config_huge_setting() {
     tail -n +2 "$web/output5.txt" >"$scratch/after_it"
     expect_same "$scratch/first_line" <(huge_setting; printf '\r\n')
     # The block of missing settings comes after it, then the empty last line.
-    expect_same "$scratch/after_it" <(printf '%b' "${web_patched#*\\r\\n}" | head -n 10; printf '\r\n')
+    local block=${web_patched#*\\r\\n}
+    block=${block%</appSettings>\\r\\n\\r\\n}
+    expect_same "$scratch/after_it" <(printf '%b' "$block"; printf '\r\n')
 }
 
 server_config_million_lines() { yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"; }
