@@ -1,7 +1,9 @@
 # The release packages: confpatch-x.y.z-win64.zip from a Windows build and
 # confpatch-x.y.z-Linux.tar.gz from a native one, each holding bin/ and the
 # README, with a .sha256 file beside it. `cmake --workflow --preset release`
-# makes both (see CMakePresets.json).
+# makes both (see CMakePresets.json): CPack makes each in the folder of
+# unfinished packages, and the workflow's last step moves both into the
+# release folder, so that a run that fails leaves no package there.
 
 if(WIN32)
   # An installer author unpacks the zip and finds the README beside bin/.
@@ -25,6 +27,14 @@ set(CPACK_CONFPATCH_GIT "${GIT_EXECUTABLE}")
 set(CPACK_CONFPATCH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack.cmake)
+# Where CPack makes the packages and their .sha256 files. The release preset
+# names a folder that is not the release folder, and passes it on to the
+# Windows build tree below.
+set(CONFPATCH_UNFINISHED_DIR "" CACHE PATH
+  "Where CPack makes the packages before they are finished (empty: in the build tree)")
+if(CONFPATCH_UNFINISHED_DIR)
+  set(CPACK_PACKAGE_DIRECTORY ${CONFPATCH_UNFINISHED_DIR})
+endif()
 # CPack names the packages confpatch-VERSION-SYSTEM, where SYSTEM is win64 for
 # the Windows build and Linux for the native one.
 include(CPack)
@@ -44,7 +54,40 @@ if(CONFPATCH_WINDOWS_RELEASE_DIR)
       -D CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -D CMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
       -D BUILD_TESTING=OFF
+      -D CONFPATCH_UNFINISHED_DIR=${CONFPATCH_UNFINISHED_DIR}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
   )
+endif()
+
+# The release folder gets the packages only when both are made: the target
+# finish_release, the release workflow's last step, moves them and their
+# .sha256 files there from CONFPATCH_UNFINISHED_DIR (cmake/finish_release.cmake).
+# A run that fails before it leaves nothing in the release folder, and
+# configuring the release tree removes the packages of an earlier run from
+# both folders, so that none of them can pass for this run's.
+set(CONFPATCH_RELEASE_DIR "" CACHE PATH
+  "Where finish_release puts the finished packages (empty: no such target)")
+if(CONFPATCH_RELEASE_DIR)
+  if(NOT CONFPATCH_UNFINISHED_DIR OR NOT CONFPATCH_WINDOWS_RELEASE_DIR)
+    message(FATAL_ERROR "CONFPATCH_RELEASE_DIR needs CONFPATCH_UNFINISHED_DIR and "
+      "CONFPATCH_WINDOWS_RELEASE_DIR: configure the release with cmake --preset release")
+  endif()
+  set(earlier)
+  foreach(folder IN ITEMS ${CONFPATCH_RELEASE_DIR} ${CONFPATCH_UNFINISHED_DIR})
+    foreach(pattern IN ITEMS *.tar.gz *.zip *.sha256 *.partial)
+      file(GLOB found LIST_DIRECTORIES false ${folder}/${PROJECT_NAME}-${pattern})
+      list(APPEND earlier ${found})
+    endforeach()
+  endforeach()
+  if(earlier)
+    file(REMOVE ${earlier})
+  endif()
+  add_custom_target(finish_release
+    COMMAND ${CMAKE_COMMAND}
+      -D FROM=${CONFPATCH_UNFINISHED_DIR}
+      -D TO=${CONFPATCH_RELEASE_DIR}
+      "-D PACKAGES=${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}.tar.gz;${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64.zip"
+      -P ${CMAKE_CURRENT_LIST_DIR}/finish_release.cmake
+    VERBATIM)
 endif()

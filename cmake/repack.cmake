@@ -10,17 +10,32 @@
 # root:root (uid and gid 0), directories 0755, files 0755 when install() made
 # them executable and 0644 otherwise, every entry dated SOURCE_DATE_EPOCH
 # (cmake/package_time.cmake), zip times in UTC and no time in the gzip header.
+#
+# CPack copies its package and writes a checksum for it even when this script
+# fails. So every failure here removes CPack's package first: CPack then has
+# nothing to copy and stops, and no package that was not written again can
+# pass for a finished one.
+
+# fail(MESSAGE...): removes CPack's package and what this script began, and stops.
+function(fail)
+  string(JOIN "" text ${ARGN})
+  foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
+    file(REMOVE ${package_file} ${package_file}.repacked)
+  endforeach()
+  message(FATAL_ERROR "${text}\nThe package that CPack made is removed: CPack reports next "
+    "that it can't copy it.")
+endfunction()
 
 find_program(CONFPATCH_BSDTAR bsdtar)
 if(NOT CONFPATCH_BSDTAR)
-  message(FATAL_ERROR "The packages are written with bsdtar: install libarchive-tools.")
+  fail("The packages are written with bsdtar: install libarchive-tools.")
 endif()
 if(CPACK_GENERATOR STREQUAL "TGZ")
   set(format --format paxr -z --options gzip:!timestamp)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   set(format --format zip)
 else()
-  message(FATAL_ERROR "cmake/repack.cmake writes tar.gz and zip packages, not ${CPACK_GENERATOR}")
+  fail("cmake/repack.cmake writes tar.gz and zip packages, not ${CPACK_GENERATOR}")
 endif()
 
 set(top ${CPACK_TOPLEVEL_DIRECTORY})
@@ -34,10 +49,10 @@ set(manifest "#mtree\n/set uid=0 gid=0 uname=root gname=root time=$ENV{SOURCE_DA
 foreach(entry IN LISTS entries)
   # mtree would need these escaped; a package holds no other names.
   if(NOT entry MATCHES "^[A-Za-z0-9._+/-]+$")
-    message(FATAL_ERROR "The package entry '${entry}' has a character that the manifest would need to escape")
+    fail("The package entry '${entry}' has a character that the manifest would need to escape")
   endif()
   if(IS_SYMLINK ${top}/${entry})
-    message(FATAL_ERROR "The package entry '${entry}' is a symbolic link")
+    fail("The package entry '${entry}' is a symbolic link")
   elseif(IS_DIRECTORY ${top}/${entry})
     string(APPEND manifest "${entry} type=dir mode=0755\n")
   else()
@@ -56,7 +71,7 @@ file(WRITE ${top}/${root}.mtree "${manifest}")
 # One staging folder, one package (no component packages).
 set(package ${CPACK_PACKAGE_FILES})
 if(NOT package MATCHES "/${root}[.][a-z.]+$")
-  message(FATAL_ERROR "Expected one package named ${root}, CPack made: ${CPACK_PACKAGE_FILES}")
+  fail("Expected one package named ${root}, CPack made: ${CPACK_PACKAGE_FILES}")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0
@@ -64,6 +79,6 @@ execute_process(
   WORKING_DIRECTORY ${top}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "bsdtar could not write ${package}")
+  fail("bsdtar could not write ${package}")
 endif()
 file(RENAME ${package}.repacked ${package})

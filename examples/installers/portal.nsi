@@ -2,13 +2,20 @@
 ; of the portal installed in X:\Inetpub in line with the release, through
 ; confpatch.nsh, and installs an uninstaller.
 ;
-;   makensis -DCONFPATCH_EXE=path\to\confpatch.exe portal.nsi
+;   makensis -DCONFPATCH_EXE=/absolute/path/to/confpatch.exe portal.nsi
 ;
-; makes portal-setup-2.1.4.exe. VERSION, LANGUAGES, DEFAULT_LANGUAGE and
-; OUTFILE may be set the same way. The portal's folder is chosen on the
-; directory page, or on the command line of a silent install:
+; makes portal-setup-2.1.4.exe beside this file: makensis takes relative
+; paths from this file's folder. Give it the stripped confpatch.exe of the
+; release zip. VERSION, LANGUAGES, DEFAULT_LANGUAGE and OUTFILE may be set the
+; same way. The portal's folder is chosen on the directory page, or on the
+; command line of a silent install, in cmd:
 ;
-;   portal-setup-2.1.4.exe /S /D=D:\Inetpub
+;   start "" /wait portal-setup-2.1.4.exe /S /D=D:\Inetpub
+;
+; and in a POSIX shell, as under Wine, with the backslash quoted (unquoted,
+; the installer gets D:Inetpub, ignores it and works on C:\Inetpub instead):
+;
+;   wine portal-setup-2.1.4.exe /S '/D=D:\Inetpub'
 ;
 ; The exit status is 0 when the portal was patched and 2 when the installation
 ; was aborted, every configuration file left as it was.
