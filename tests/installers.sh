@@ -2,8 +2,9 @@
 # The sample installers of examples/installers, built with makensis and wixl
 # and run silently under Wine on a portal laid out as drive N of the Wine
 # prefix: for each case, the installer's exit status and, byte for byte, the
-# files left on the drive; after each good install, its uninstall too; and
-# after a failed MSI install, confpatch's message in its output.
+# files left on the drive; the installer's own folder in Program Files and its
+# registry value; after each good install, its uninstall too; and after a
+# failed MSI install, confpatch's message in its output.
 #
 # usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
 #
@@ -44,6 +45,14 @@ ln -s "$scratch/drive" "$drive_link" || exit 1
 inetpub=$scratch/drive/Inetpub
 expected=$scratch/expected/Inetpub
 
+# Where both installers put their own programs, $PROGRAMFILES64\Sample Portal
+# and [ProgramFiles64Folder]Sample Portal\: C:\Program Files in a 64-bit prefix.
+tools_dir="$wine_prefix/drive_c/Program Files/Sample Portal"
+if [ -e "$tools_dir" ]; then
+    echo "a sample installer is installed in the Wine prefix already: $tools_dir"
+    exit 1
+fi
+
 # Each release the cases install, built as both installers.
 cp "$confpatch_exe" "$scratch/build/confpatch.exe"
 for version in 2.1.4 1.9.0; do
@@ -72,6 +81,15 @@ in_utf16le() {
 # byte-order mark, else as it is.
 in_encoding_of() {
     if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then in_utf16le; else cat; fi
+}
+
+# lay_out_sample: the sample installation as the portal on the drive, and as
+# the expected installation, each a fresh copy.
+lay_out_sample() {
+    rm -rf "$inetpub" "$scratch/expected"
+    mkdir "$scratch/expected"
+    cp -r "$source_dir/examples/Inetpub" "$inetpub"
+    cp -r "$source_dir/examples/Inetpub" "$expected"
 }
 
 # change TWEAK FOLDER: the sample installation in FOLDER, changed for a case.
@@ -116,18 +134,38 @@ expect_patched() {
 }
 
 # expect_drive WHEN: the portal's folder is the expected installation, byte
-# for byte, besides the installer's own folder setup.
+# for byte.
 expect_drive() {
     local differences
-    differences=$(diff -r -x setup "$expected" "$inetpub" 2>&1) ||
+    differences=$(diff -r "$expected" "$inetpub" 2>&1) ||
         fail "$1, the drive differs from what was expected:"$'\n'"$(head -c 1500 <<<"$differences")"
 }
 
-# expect_setup_folder NAMES...: the installer's folder holds NAMES, or is gone.
-expect_setup_folder() {
+# expect_no_programs: no program or script lies anywhere under the portal's
+# folder, where every local user may write.
+expect_no_programs() {
+    local found
+    found=$(find "$inetpub" -type f \( -iname '*.exe' -o -iname '*.cmd' -o -iname '*.bat' \
+        -o -iname '*.dll' -o -iname '*.ps1' \) 2>&1)
+    [ -z "$found" ] || fail "programs under Inetpub: $found"
+}
+
+# expect_tools_folder NAMES...: the installers' own folder in Program Files
+# holds NAMES, or is gone.
+expect_tools_folder() {
     local listing=""
-    [ -d "$inetpub/setup" ] && listing=$(cd "$inetpub/setup" && echo *)
-    [ "$listing" = "$*" ] || fail "the setup folder holds '$listing', expected '$*'"
+    [ -d "$tools_dir" ] && listing=$(cd "$tools_dir" && echo *)
+    [ "$listing" = "$*" ] || fail "$tools_dir holds '$listing', expected '$*'"
+}
+
+# expect_registry INSTALLER VALUE: the installer's registry value (see
+# registry_value) holds VALUE, or with no VALUE, is not there.
+expect_registry() {
+    local key name found
+    read -r key name <<<"${registry_value[$1]}"
+    found=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$name  *REG_SZ  *//p")
+    [ "$found" = "${2-}" ] || fail "registry value $key\\$name is '$found', expected '${2-}'"
 }
 
 nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
@@ -135,17 +173,28 @@ msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")"
 # The NSIS uninstaller copies itself to the temporary folder and runs from
 # there, so wine returns at once: wait for its work to be done.
 nsis_uninstall() {
-    wine 'N:\Inetpub\setup\uninstall.exe' /S || return
+    wine 'C:\Program Files\Sample Portal\uninstall.exe' /S || return
     local tries=0
-    while [ -e "$inetpub/setup" ] && [ "$tries" -lt 200 ]; do
+    while [ -e "$tools_dir" ] && [ "$tries" -lt 200 ]; do
         sleep 0.1
         tries=$((tries + 1))
     done
 }
 msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
 
-# What each installer leaves in its folder X:\Inetpub\setup.
-declare -A setup_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal.cmd")
+# What each installer leaves in its folder in Program Files.
+declare -A tools_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal.cmd")
+# The registry value that each installer writes, key and name, and what it
+# holds after a good install: the NSIS uninstaller's command, and the folder
+# that the MSI notes for a later release.
+declare -A registry_value=(
+    [nsis]='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\SamplePortal UninstallString'
+    [msi]='HKLM\Software\SamplePortal Inetpub'
+)
+declare -A registry_installed=(
+    [nsis]='"C:\Program Files\Sample Portal\uninstall.exe"'
+    [msi]="N:\\Inetpub\\"
+)
 # The exit status of a failed installation: NSIS's "aborted by the script", and
 # msiexec's ERROR_FUNCTION_FAILED, 1627 under Wine (Windows gives 1603), of
 # which a Linux exit status keeps the low byte.
@@ -179,10 +228,7 @@ for row in "${cases[@]}"; do
     read -r message <<<"$message"
     for installer in nsis msi; do
         begin_case "$case_name, $installer"
-        rm -rf "$inetpub" "$scratch/expected"
-        mkdir "$scratch/expected"
-        cp -r "$source_dir/examples/Inetpub" "$inetpub"
-        cp -r "$source_dir/examples/Inetpub" "$expected"
+        lay_out_sample
         change "$tweak" "$inetpub"
         change "$tweak" "$expected"
 
@@ -195,15 +241,19 @@ for row in "${cases[@]}"; do
             [ "$status" = "${failed_status[$installer]}" ] ||
                 fail "exit status $status, expected ${failed_status[$installer]}: $(head -c 400 "$scratch/output")"
             expect_drive "after the failed install"
-            expect_setup_folder
+            expect_no_programs
+            expect_tools_folder
+            expect_registry "$installer"
         else
             [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 400 "$scratch/output")"
             for part in "${outcome[@]:1}"; do
                 expect_patched "$part" "$version"
             done
             expect_drive "after the install"
+            expect_no_programs
             # shellcheck disable=SC2086 # one word per file name
-            expect_setup_folder ${setup_files[$installer]}
+            expect_tools_folder ${tools_files[$installer]}
+            expect_registry "$installer" "${registry_installed[$installer]}"
         fi
         if [ "${shows_messages[$installer]}" = 1 ]; then
             if [ -n "$message" ]; then
@@ -226,8 +276,42 @@ for row in "${cases[@]}"; do
         echo "$case_name, $installer: uninstalled, status $status in $(($(milliseconds) - started)) ms"
         [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
         expect_drive "after the uninstall"
-        expect_setup_folder
+        expect_tools_folder
+        expect_registry "$installer"
     done
 done
+
+# A later release's MSI over an earlier one's, with no INETPUB on its command
+# line: as a major upgrade it removes the earlier release and patches the
+# portal in the folder that the earlier one noted, whose patched files become
+# the backups. Its uninstall finds its own folder again.
+begin_case "a later release over an earlier one, msi"
+lay_out_sample
+msi_install 1.9.0 >"$scratch/output" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "1.9.0: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+started=$(milliseconds)
+wine msiexec /i "$(windows_path "$scratch/build/portal-2.1.4.msi")" /qn >"$scratch/output" 2>&1
+status=$?
+echo "a later release over an earlier one, msi: status $status in $(($(milliseconds) - started)) ms"
+[ "$status" = 0 ] || fail "2.1.4: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+for part in web db; do expect_patched "$part" 1.9.0; done
+for part in web server db; do expect_patched "$part" 2.1.4; done
+# A file that ends with a line end gives one more, empty, line in its result:
+# the files patched twice end with two empty lines, not one.
+for config in wwwroot/TLX/webconfig.xml DbServices/DbConfig.xml; do
+    printf '\r\n' >>"$expected/$config"
+done
+expect_drive "after the later release"
+expect_no_programs
+# shellcheck disable=SC2086 # one word per file name
+expect_tools_folder ${tools_files[msi]}
+expect_registry msi "${registry_installed[msi]}"
+msi_uninstall 2.1.4 >"$scratch/output" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+expect_drive "after the uninstall"
+expect_tools_folder
+expect_registry msi
 
 summary

@@ -3,7 +3,10 @@ rem Brings the configuration files of the portal in X:\Inetpub in line with a
 rem release: runs confpatch.exe (beside this script) and, when the run is good,
 rem puts each result file in place of its configuration file, keeping the old
 rem configuration beside it as a backup (webconfig.xml.bak; an older backup is
-rem replaced). The sample MSI runs it as a deferred custom action.
+rem replaced). The sample MSI runs it as a deferred custom action, as
+rem LocalSystem: keep it and confpatch.exe in a folder where only
+rem administrators and SYSTEM may write (the MSI installs them in Program
+rem Files), never under X:\Inetpub, where every local user may write.
 rem
 rem   patch-portal.cmd X:\Inetpub\ EDITION LANGUAGES DEFAULT_LANGUAGE VERSION
 rem

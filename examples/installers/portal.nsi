@@ -1,6 +1,6 @@
 ; A sample portal installer made with NSIS: it brings the configuration files
 ; of the portal installed in X:\Inetpub in line with the release, through
-; confpatch.nsh, and installs an uninstaller.
+; confpatch.nsh, and installs an uninstaller in $PROGRAMFILES64\Sample Portal.
 ;
 ;   makensis -DCONFPATCH_EXE=/absolute/path/to/confpatch.exe portal.nsi
 ;
@@ -37,6 +37,12 @@ Target amd64-unicode
   !define OUTFILE "portal-setup-${VERSION}.exe"
 !endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\SamplePortal"
+; The installer's own folder. An administrator runs the uninstaller elevated,
+; so it must lie where only administrators and SYSTEM may write: a folder
+; under X:\Inetpub would not do, for Windows lets every authenticated user
+; change what is created below the root of a drive, and any local user could
+; replace it. Inetpub gets the portal's files only.
+!define TOOLS_DIR "$PROGRAMFILES64\Sample Portal"
 
 !include "confpatch.nsh"
 
@@ -57,18 +63,21 @@ Section "Portal"
   ; that an aborted installation would leave behind.
   !insertmacro ConfpatchPatchPortal "$INSTDIR" "edition" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}"
 
-  ; The release's own files would be installed here.
-  SetOutPath "$INSTDIR\setup"
-  WriteUninstaller "$INSTDIR\setup\uninstall.exe"
+  ; The release's own files would be installed in $INSTDIR here; the
+  ; uninstaller goes to the installer's own folder.
+  SetOutPath "${TOOLS_DIR}"
+  WriteUninstaller "${TOOLS_DIR}\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Sample portal"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\setup\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"${TOOLS_DIR}\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${TOOLS_DIR}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Removes what the installer added. The patched configuration files and their
-; backups (*.bak) are the portal's configuration now, and stay.
+; Removes what the installer added; $INSTDIR is the uninstaller's folder here.
+; The patched configuration files and their backups (*.bak) are the portal's
+; configuration now, and stay.
 Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"
