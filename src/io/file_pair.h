@@ -31,7 +31,8 @@ struct FilePairOutcome {
 };
 
 // Rewrites a configuration file into its result file, run on the two open
-// files, and refuses the lines that it can't patch soundly.
+// files, and refuses the lines that it can't patch soundly. A line machine
+// that returns its patch's result fits as it is: the result is not looked at.
 using RewriteLines =
     std::function<void(std::istream& config, std::ostream& result, Refusals& refusals)>;
 

@@ -71,9 +71,5 @@ ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Ref
 
 PatchOutcome<ServerResult> patchServerConfig(DriveLetter drive)
 {
-    return {ServerResult::ran,
-            rewriteFilePair(drive, serverConfigFiles,
-                            [](std::istream& config, std::ostream& result, Refusals& refusals) {
-                                rewriteServerConfig(config, result, refusals);
-                            })};
+    return {ServerResult::ran, rewriteFilePair(drive, serverConfigFiles, rewriteServerConfig)};
 }
