@@ -1,114 +1,31 @@
-// How a configuration file and its result file are treated on disk: both are
-// named from the drive letter, the result file is created or emptied, and a
-// file that can't be opened does not stop the rewrite.
+// How a configuration file and its result file are treated on a disk: both
+// are found folder by folder from the drive, the result file is created or
+// emptied, a file that can't be opened does not stop the rewrite, and nothing
+// is read or written through a link or a second name. The disk is one in
+// memory, which fails any step on demand.
 
+#include "fake_disk.h"
 #include "io/file_pair.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <istream>
-#include <iterator>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string contentOf(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<fs::path> everythingUnder(const fs::path& folder)
-{
-    std::set<fs::path> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        paths.insert(entry.path());
-    }
-    return paths;
-}
-
-// Runs each test in a working directory that holds the drive `drive`, with an
-// empty database folder on it.
-//
-// Without drive letters, drive D is the folder "D:" in the working directory,
-// so each test makes its own drive in a fresh folder. Windows resolves drive
-// letters itself: there the tests work in the root of the spare drive named by
-// the environment variable CONFPATCH_TEST_DRIVE, mapped to a folder of their
-// own (`subst T: C:\scratch`; the Wine test run maps one in its prefix), one
-// test at a time.
-class FilePairOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-#ifdef _WIN32
-        const char* spareDrive = std::getenv("CONFPATCH_TEST_DRIVE");
-        if (spareDrive == nullptr || *spareDrive == '\0') {
-            GTEST_SKIP() << "needs a spare drive: map one to an empty folder and name it in "
-                            "CONFPATCH_TEST_DRIVE";
-        }
-        drive = std::string(1, *spareDrive);
-        const fs::path driveRoot = drive + ":\\";
-        ASSERT_TRUE(fs::is_directory(driveRoot)) << "drive " << drive << ": is not mapped";
-        // The test removes the Inetpub folder afterwards, so it must not be
-        // anybody else's.
-        ASSERT_FALSE(fs::exists(driveRoot / "Inetpub"))
-            << "drive " << drive << ": holds an Inetpub folder";
-        const fs::path workDir = driveRoot;
-        madeByTest_ = driveRoot / "Inetpub";
-#else
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path workDir =
-            fs::temp_directory_path() / (std::string("confpatch-") + info->name());
-        const fs::path driveRoot = workDir / (drive + ":");
-        fs::remove_all(workDir);
-        madeByTest_ = workDir;
-#endif
-        folder = driveRoot / "Inetpub" / "DbServices";
-        fs::create_directories(folder);
-        config = folder / "DbConfig.xml";
-        result = folder / "output2.txt";
-        previousDir_ = fs::current_path();
-        fs::current_path(workDir);
-    }
-
-    void TearDown() override
-    {
-        if (!previousDir_.empty()) {
-            fs::current_path(previousDir_);
-        }
-        if (!madeByTest_.empty()) {
-            fs::remove_all(madeByTest_);
-        }
-    }
-
-    std::string drive = "D";
-    fs::path folder;
-    fs::path config;
-    fs::path result;
-
-private:
-    fs::path madeByTest_;
-    fs::path previousDir_;
-};
 
 const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
                        R"(:\Inetpub\DbServices\output2.txt)"};
+constexpr const char* folder = "D:/Inetpub/DbServices";
+constexpr const char* config = "D:/Inetpub/DbServices/DbConfig.xml";
+constexpr const char* result = "D:/Inetpub/DbServices/output2.txt";
+constexpr const char* namedConfig = R"(D:\Inetpub\DbServices\DbConfig.xml)";
+constexpr const char* namedResult = R"(D:\Inetpub\DbServices\output2.txt)";
 
 // Copies every line, the way a patch copies the lines it does not touch.
 void copyLines(std::istream& config, std::ostream& result, Refusals& /*refusals*/)
@@ -125,14 +42,17 @@ struct PairRun {
     FilePairOutcome outcome;
 };
 
-PairRun rewriteOn(DriveLetter drive, const RewriteLines& rewrite = copyLines)
+// Runs the pair on `disk` and closes what it left open, as a run does.
+PairRun rewriteOn(FakeDisk& disk, DriveLetter drive = 'D', const RewriteLines& rewrite = copyLines)
 {
     bool ran = false;
-    FilePairOutcome outcome =
-        rewriteFilePair(drive, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
+    FilePairOutcome outcome = rewriteFilePair(
+        disk, drive, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
             ran = true;
             rewrite(in, out, r);
         });
+    closeFilePair(disk, outcome);
+    EXPECT_TRUE(disk.allFilesClosed());
     return {ran, std::move(outcome)};
 }
 
@@ -154,104 +74,242 @@ void expectRun(const PairRun& run, bool rewriteRan, bool configFound,
     EXPECT_EQ(failuresOf(run.outcome), failures);
 }
 
+// The one message of a run, or "" when it has none or several.
+std::string onlyMessage(const PairRun& run)
+{
+    return run.outcome.failures.size() == 1 ? messageOf(run.outcome.failures.front()) : "";
+}
+
 const std::string configBytes = "<user>\r\nroot";
 
-TEST_F(FilePairOnDisk, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
+TEST(FilePair, ResultIsWrittenBesideTheConfigurationWhichStaysAsItWas)
 {
+    FakeDisk disk;
     const std::string original = "<user>\nroot\r\n\x1A";
-    writeFile(config, original);
-    writeFile(result, "an old result that is much longer than the new one will be\r\n");
+    disk.addFile(config, original);
+    disk.addFile(result, "an old result that is much longer than the new one will be\r\n");
 
-    expectRun(rewriteOn(drive.front()), true, true, {});
+    expectRun(rewriteOn(disk), true, true, {});
 
-    EXPECT_EQ(contentOf(result), "<user>\r\nroot\r\n\r\n");
-    EXPECT_EQ(contentOf(config), original);
+    EXPECT_EQ(disk.fileAt(result), "<user>\r\nroot\r\n\r\n");
+    EXPECT_EQ(disk.fileAt(config), original);
 }
 
-TEST_F(FilePairOnDisk, MissingConfigurationLeavesAnEmptyResult)
+TEST(FilePair, ResultTakesTheConfigurationsPermissions)
 {
-    expectRun(rewriteOn(drive.front()), false, false, {});
-    ASSERT_TRUE(fs::exists(result));
-    EXPECT_EQ(fs::file_size(result), 0U);
-
-    writeFile(result, "old\r\n");
-    expectRun(rewriteOn(drive.front()), false, false, {});
-    EXPECT_EQ(fs::file_size(result), 0U);
-}
-
-TEST_F(FilePairOnDisk, ConfigurationThatIsAFolderFailsAndLeavesAnEmptyResult)
-{
-    fs::create_directory(config);
-    writeFile(result, "old\r\n");
-    expectRun(rewriteOn(drive.front()), false, true, {FileFailure::configUnreadable});
-    EXPECT_EQ(fs::file_size(result), 0U);
-}
-
-TEST_F(FilePairOnDisk, ResultThatCantBeOpenedFailsAndIsLeftAlone)
-{
-    writeFile(config, configBytes);
-    fs::create_directory(result);
-    writeFile(result / "inside", "kept");
-
-    expectRun(rewriteOn(drive.front()), true, true, {FileFailure::resultNotCreated});
-
-    EXPECT_TRUE(fs::is_directory(result));
-    EXPECT_EQ(contentOf(result / "inside"), "kept");
-    EXPECT_EQ(contentOf(config), configBytes);
-}
-
-TEST_F(FilePairOnDisk, BothFilesOfThePairAreReported)
-{
-    fs::create_directory(config);
-    fs::create_directory(result);
-    const PairRun run = rewriteOn(drive.front());
-    expectRun(run, false, true, {FileFailure::configUnreadable, FileFailure::resultNotCreated});
-    EXPECT_EQ(worstOf(run.outcome.failures), FileFailure::resultNotCreated);
-}
-
-TEST_F(FilePairOnDisk, MissingConfigurationMakesNoResultFailureAFailure)
-{
-    fs::create_directory(result);
-    expectRun(rewriteOn(drive.front()), false, false, {});
-    EXPECT_TRUE(fs::is_directory(result));
-}
-
-TEST_F(FilePairOnDisk, FolderOnTheWayThatIsAFileMeansNoConfiguration)
-{
-    fs::remove_all(folder);
-    writeFile(folder, "a file where the folder should be");
-    expectRun(rewriteOn(drive.front()), false, false, {});
-    EXPECT_EQ(contentOf(folder), "a file where the folder should be");
-}
-
-TEST_F(FilePairOnDisk, MissingFolderCreatesNothing)
-{
-    fs::remove_all(folder);
-    const auto before = everythingUnder(".");
-    expectRun(rewriteOn(drive.front()), false, false, {});
-    EXPECT_EQ(everythingUnder("."), before);
-}
-
-TEST_F(FilePairOnDisk, FullDiskFailsAndEndsTheWritingButNotTheRewrite)
-{
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
+    // The database result holds the password: it is never readable by more
+    // than its configuration, new or earlier.
+    for (const bool earlierResult : {false, true}) {
+        SCOPED_TRACE(earlierResult ? "an earlier result" : "no earlier result");
+        FakeDisk disk;
+        disk.addFile(config, configBytes, 0600);
+        if (earlierResult) {
+            disk.addFile(result, "old\r\n", 0644);
+        }
+        expectRun(rewriteOn(disk), true, true, {});
+        EXPECT_EQ(disk.modeAt(result), 0600U);
     }
-    writeFile(config, configBytes);
-    fs::create_symlink("/dev/full", result);
-
-    expectRun(rewriteOn(drive.front()), true, true, {FileFailure::resultNotWritten});
-
-    EXPECT_TRUE(fs::is_symlink(result));
-    EXPECT_EQ(contentOf(config), configBytes);
 }
 
-TEST_F(FilePairOnDisk, NoDriveOpensNothing)
+TEST(FilePair, MissingConfigurationLeavesAnEmptyResult)
 {
-    writeFile(config, configBytes);
-    const auto before = everythingUnder(".");
-    expectRun(rewriteOn(noDrive), false, false, {});
-    EXPECT_EQ(everythingUnder("."), before);
+    for (const bool earlierResult : {false, true}) {
+        SCOPED_TRACE(earlierResult ? "an earlier result" : "no earlier result");
+        FakeDisk disk;
+        disk.addFolder(folder);
+        if (earlierResult) {
+            disk.addFile(result, "old\r\n");
+        }
+        expectRun(rewriteOn(disk), false, false, {});
+        EXPECT_EQ(disk.fileAt(result), "");
+    }
+}
+
+TEST(FilePair, ConfigurationThatIsNoPlainFileOfItsOwnIsNotRead)
+{
+    const struct {
+        const char* name;
+        void (*lay)(FakeDisk&);
+        const char* why;
+    } cases[] = {
+        {"a symbolic link", [](FakeDisk& d) { d.addLink(config); }, "is a symbolic link"},
+        {"a folder", [](FakeDisk& d) { d.addFolder(config); }, "is a folder"},
+        {"a FIFO", [](FakeDisk& d) { d.addFifo(config); }, "is a FIFO, a device or a socket"},
+        {"a file with a second name",
+         [](FakeDisk& d) {
+             d.addFile("D:/elsewhere", configBytes);
+             d.addSecondName(config, "D:/elsewhere");
+         },
+         "has other names too"},
+        {"a file that can't be opened for writing",
+         [](FakeDisk& d) {
+             d.addFile(config, configBytes);
+             d.failStep(DiskStep::openConfig, "DbConfig.xml", DiskError::denied);
+         },
+         "can't be opened for reading and writing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        c.lay(disk);
+        disk.addFile(result, "old\r\n");
+        const PairRun run = rewriteOn(disk);
+        expectRun(run, false, true, {FileFailure::configUnreadable});
+        EXPECT_EQ(onlyMessage(run).rfind(std::string(namedConfig) + ": " + c.why, 0), 0U)
+            << onlyMessage(run);
+        EXPECT_EQ(disk.fileAt(result), "");
+    }
+}
+
+TEST(FilePair, ResultThatIsNoPlainFileOfItsOwnIsLeftAlone)
+{
+    const struct {
+        const char* name;
+        void (*lay)(FakeDisk&);
+        const char* why;
+    } cases[] = {
+        {"a symbolic link", [](FakeDisk& d) { d.addLink(result); }, "a symbolic link stands"},
+        {"a folder", [](FakeDisk& d) { d.addFolder(result); }, "a folder stands"},
+        {"a FIFO", [](FakeDisk& d) { d.addFifo(result); }, "a FIFO, a device or a socket stands"},
+        {"a file with a second name",
+         [](FakeDisk& d) {
+             d.addFile("D:/victim", "the victim's bytes");
+             d.addSecondName(result, "D:/victim");
+         },
+         "the file at the result file's name has other names too"},
+        {"something appearing while it is created",
+         [](FakeDisk& d) { d.failStep(DiskStep::openResult, "output2.txt", DiskError::exists); },
+         "something appeared at the result file's name"},
+        {"a read-only file",
+         [](FakeDisk& d) {
+             d.addFile(result, "old\r\n");
+             d.failStep(DiskStep::openResult, "output2.txt", DiskError::denied);
+         },
+         "the result file can't be created or emptied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        disk.addFile(config, configBytes);
+        c.lay(disk);
+        const auto before = disk.fileAt(result);
+        const PairRun run = rewriteOn(disk);
+        expectRun(run, true, true, {FileFailure::resultNotCreated});
+        EXPECT_EQ(onlyMessage(run).rfind(std::string(namedResult) + ": " + c.why, 0), 0U)
+            << onlyMessage(run);
+        EXPECT_EQ(disk.fileAt(result), before);
+        EXPECT_EQ(disk.fileAt(config), configBytes);
+    }
+}
+
+TEST(FilePair, LinkedFolderOnTheWayFailsThePairAndNamesTheFolder)
+{
+    const struct {
+        const char* linked;
+        const char* named;
+    } cases[] = {
+        {"D:/Inetpub", R"(D:\Inetpub)"},
+        {"D:/Inetpub/DbServices", R"(D:\Inetpub\DbServices)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linked);
+        FakeDisk disk;
+        disk.addLink(c.linked);
+        const PairRun run = rewriteOn(disk);
+        expectRun(run, false, true, {FileFailure::configUnreadable});
+        EXPECT_EQ(onlyMessage(run).rfind(std::string(c.named) + ": this folder is a link", 0), 0U)
+            << onlyMessage(run);
+    }
+}
+
+TEST(FilePair, MissingConfigurationMakesNoResultFailureAFailure)
+{
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link at the result's name" : "a folder at the result's name");
+        FakeDisk disk;
+        if (link) {
+            disk.addLink(result);
+        } else {
+            disk.addFolder(result);
+        }
+        expectRun(rewriteOn(disk), false, false, {});
+        EXPECT_EQ(disk.linkAt(result), link);
+    }
+}
+
+TEST(FilePair, MissingOrFileFolderOnTheWayMeansNoConfigurationAndCreatesNothing)
+{
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "a file where the folder should be" : "no folder");
+        FakeDisk disk;
+        disk.addFolder("D:/Inetpub");
+        if (file) {
+            disk.addFile(folder, "a file where the folder should be");
+        }
+        expectRun(rewriteOn(disk), false, false, {});
+        EXPECT_EQ(disk.namesIn("D:/Inetpub"),
+                  file ? std::vector<std::string>{"DbServices"} : std::vector<std::string>{});
+    }
+}
+
+TEST(FilePair, FailuresOnTheWayAreReported)
+{
+    const struct {
+        const char* name;
+        DiskStep step;
+        std::vector<FileFailure> failures;
+        const char* resultAfter;
+    } cases[] = {
+        {"a read fails after the first",
+         DiskStep::read,
+         {FileFailure::configUnreadable},
+         "<user>\r\nroot\r\n"},
+        {"a write fails: the rewrite still reads on",
+         DiskStep::write,
+         {FileFailure::resultNotWritten},
+         ""},
+        {"closing the result fails",
+         DiskStep::close,
+         {FileFailure::resultNotWritten},
+         "<user>\r\nroot\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        disk.addFile(config, configBytes);
+        const char* failing = c.step == DiskStep::read ? "DbConfig.xml" : "output2.txt";
+        disk.failStep(c.step, failing, DiskError::failed, c.step == DiskStep::read ? 1 : 0);
+        const PairRun run = rewriteOn(disk);
+        expectRun(run, true, true, c.failures);
+        EXPECT_EQ(disk.fileAt(result), c.resultAfter);
+        EXPECT_EQ(disk.fileAt(config), configBytes);
+    }
+}
+
+TEST(FilePair, ReadThatFailsIsToldWithTheLineItReached)
+{
+    FakeDisk disk;
+    // Two reads' worth of lines: the second read fails, in line 2049.
+    std::string lines;
+    for (int line = 1; line <= 3000; ++line) {
+        lines += std::string(31, 'x') + '\n';
+    }
+    disk.addFile(config, lines);
+    disk.failStep(DiskStep::read, "DbConfig.xml", DiskError::failed, 1);
+    const PairRun run = rewriteOn(disk);
+    expectRun(run, true, true, {FileFailure::configUnreadable});
+    EXPECT_EQ(onlyMessage(run), std::string(namedConfig) +
+                                    ":2049: reading it failed here, before its end; its result "
+                                    "must not be applied");
+}
+
+TEST(FilePair, NoDriveOrMissingDriveOpensNothing)
+{
+    FakeDisk disk;
+    disk.addFile(config, configBytes);
+    expectRun(rewriteOn(disk, noDrive), false, false, {});
+    expectRun(rewriteOn(disk, 'E'), false, false, {});
+    EXPECT_EQ(disk.namesIn(folder), std::vector<std::string>{"DbConfig.xml"});
 }
 
 // A file in UTF-16, from the UTF-8 of its characters (ASCII and two-byte
@@ -272,22 +330,23 @@ std::string utf16(const std::string& text, bool littleEndian)
     return bytes;
 }
 
-TEST_F(FilePairOnDisk, Utf16FileIsRewrittenInItsOwnEncoding)
+TEST(FilePair, Utf16FileIsRewrittenInItsOwnEncoding)
 {
     for (const bool littleEndian : {true, false}) {
         SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        FakeDisk disk;
         // U+041A's low byte is a Ctrl-Z: it is a character like any other.
         const std::string original = utf16("<user>\n\xD0\x9A\xC3\xA9\r\n", littleEndian);
-        writeFile(config, original);
+        disk.addFile(config, original);
 
-        expectRun(rewriteOn(drive.front()), true, true, {});
+        expectRun(rewriteOn(disk), true, true, {});
 
-        EXPECT_EQ(contentOf(result), utf16("<user>\r\n\xD0\x9A\xC3\xA9\r\n\r\n", littleEndian));
-        EXPECT_EQ(contentOf(config), original);
+        EXPECT_EQ(disk.fileAt(result), utf16("<user>\r\n\xD0\x9A\xC3\xA9\r\n\r\n", littleEndian));
+        EXPECT_EQ(disk.fileAt(config), original);
     }
 }
 
-TEST_F(FilePairOnDisk, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
+TEST(FilePair, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
 {
     using namespace std::string_literals;
     const struct {
@@ -301,11 +360,12 @@ TEST_F(FilePairOnDisk, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(config, c.bytes);
-        writeFile(result, "old\r\n");
-        expectRun(rewriteOn(drive.front()), false, true, {FileFailure::refused});
-        EXPECT_EQ(fs::file_size(result), 0U);
-        EXPECT_EQ(contentOf(config), c.bytes);
+        FakeDisk disk;
+        disk.addFile(config, c.bytes);
+        disk.addFile(result, "old\r\n");
+        expectRun(rewriteOn(disk), false, true, {FileFailure::refused});
+        EXPECT_EQ(disk.fileAt(result), "");
+        EXPECT_EQ(disk.fileAt(config), c.bytes);
     }
 }
 
@@ -321,33 +381,52 @@ void refuseMarkedLines(std::istream& config, std::ostream& result, Refusals& ref
     });
 }
 
-TEST_F(FilePairOnDisk, RefusedLinesAreReportedByFileAndLine)
+TEST(FilePair, RefusedLinesAreReportedByFileAndLine)
 {
-    writeFile(config, "ok\nrefuse\nok\nrefuse this too\n");
-    const PairRun run = rewriteOn(drive.front(), refuseMarkedLines);
+    FakeDisk disk;
+    disk.addFile(config, "ok\nrefuse\nok\nrefuse this too\n");
+    const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
     expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
-    const std::string configName = drive + R"(:\Inetpub\DbServices\DbConfig.xml)";
     ASSERT_EQ(run.outcome.failures.size(), 2U);
-    EXPECT_EQ(messageOf(run.outcome.failures[0]), configName + ":2: it says so");
-    EXPECT_EQ(messageOf(run.outcome.failures[1]), configName + ":4: it says so");
+    EXPECT_EQ(messageOf(run.outcome.failures[0]), std::string(namedConfig) + ":2: it says so");
+    EXPECT_EQ(messageOf(run.outcome.failures[1]), std::string(namedConfig) + ":4: it says so");
     // The result is still written as the rewrite made it.
-    EXPECT_EQ(contentOf(result), "ok\r\nrefuse\r\nok\r\nrefuse this too\r\n\r\n");
+    EXPECT_EQ(disk.fileAt(result), "ok\r\nrefuse\r\nok\r\nrefuse this too\r\n\r\n");
 }
 
-TEST_F(FilePairOnDisk, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)
+TEST(FilePair, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)
 {
     // Line 3 holds a high surrogate followed by a plain character. The
     // rewrite's own refusal of that line gives way to the encoding's.
     using namespace std::string_literals;
+    FakeDisk disk;
     const std::string valid = utf16("ok\nrefuse\nrefuse", true);
-    writeFile(config, valid + "\x00\xD8"s + "f\0"s);
-    const PairRun run = rewriteOn(drive.front(), refuseMarkedLines);
+    disk.addFile(config, valid + "\x00\xD8"s + "f\0"s);
+    const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
     expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
     EXPECT_EQ(run.outcome.failures[0].lineNumber, 2U);
     EXPECT_EQ(run.outcome.failures[1].lineNumber, 3U);
     EXPECT_NE(run.outcome.failures[1].what.find("surrogate"), std::string::npos);
-    EXPECT_EQ(contentOf(result), utf16("ok\r\nrefuse\r\nrefuse\r\n", true));
+    EXPECT_EQ(disk.fileAt(result), utf16("ok\r\nrefuse\r\nrefuse\r\n", true));
+}
+
+TEST(FilePair, ValueThatIsNotUtf8IsRefusedInAUtf16File)
+{
+    FakeDisk disk;
+    disk.addFile(config, utf16("<user>\n", true));
+    const PairRun run =
+        rewriteOn(disk, 'D', [](std::istream& in, std::ostream& out, Refusals& /*refusals*/) {
+            LineWriter writer(out);
+            forEachLine(in, [&](const std::string& line, std::size_t /*lineNumber*/) {
+                writer.writeLine({line, "\xE9"});
+            });
+        });
+    expectRun(run, true, true, {FileFailure::refused});
+    EXPECT_EQ(onlyMessage(run), std::string(namedConfig) +
+                                    ": a value from the command line is not UTF-8, so it can't "
+                                    "be written into this UTF-16 file; its result must not be "
+                                    "applied");
 }
 
 // A device that gives `bytes` and then fails every read.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,6 @@ int main(int argc, char* argv[])
     if (static_cast<std::size_t>(argc - 1) < requiredArguments) {
         return answerShortCommandLine(argc, argv);
     }
-    return runSequence(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
+    const std::unique_ptr<Disk> disk = platformDisk();
+    return runSequence(std::vector<std::string>(argv + 1, argv + argc), *disk, std::cerr);
 }

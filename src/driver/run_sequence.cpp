@@ -77,7 +77,7 @@ FailureReport nothingFound(DriveLetter drive)
             "none of the portal's configuration files is in this folder; nothing was patched"};
 }
 
-int runSequence(const std::vector<std::string>& arguments, std::ostream& messages)
+int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages)
 {
     const std::string& internalVersion = arguments.at(argument::internalVersion);
     const std::string externalVersion = externalVersionOf(internalVersion);
@@ -86,13 +86,10 @@ int runSequence(const std::vector<std::string>& arguments, std::ostream& message
     // Every patch runs, whatever failed before it: the installer decides on
     // the whole run, and each result file should be as good as it can be.
     int resultSum = 0;
-    bool configFound = false;
-    std::vector<FailureReport> failures;
+    std::vector<FilePairOutcome> pairs;
     const auto add = [&](auto outcome) {
         resultSum += static_cast<int>(outcome.result);
-        configFound = configFound || outcome.files.configFound;
-        failures.insert(failures.end(), outcome.files.failures.begin(),
-                        outcome.files.failures.end());
+        pairs.push_back(std::move(outcome.files));
     };
 
     add(patchWebConfig(
@@ -102,12 +99,19 @@ int runSequence(const std::vector<std::string>& arguments, std::ostream& message
             internalVersion,
             externalVersion,
         },
-        drive));
+        disk, drive));
     if (serverPatchRuns(externalVersion)) {
-        add(patchServerConfig(drive));
+        add(patchServerConfig(disk, drive));
     }
-    add(patchDbConfig(drive));
+    add(patchDbConfig(disk, drive));
 
+    bool configFound = false;
+    std::vector<FailureReport> failures;
+    for (FilePairOutcome& pair : pairs) {
+        closeFilePair(disk, pair);
+        configFound = configFound || pair.configFound;
+        failures.insert(failures.end(), pair.failures.begin(), pair.failures.end());
+    }
     if (!configFound) {
         failures.push_back(nothingFound(drive));
     }

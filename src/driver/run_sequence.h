@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/disk.h"
 #include "io/drive_path.h"
 #include "io/file_failure.h"
 
@@ -45,6 +46,6 @@ int exitStatusOf(int resultSum, FileFailure worstFailure);
 // Runs the patches in their fixed order on the arguments that follow the
 // program name (edition word, supported languages, default language, internal
 // version, optional drive; at least `requiredArguments`) and returns the exit
-// status. Each
-// failure is told on `messages`, one line each; a good run tells nothing.
-int runSequence(const std::vector<std::string>& arguments, std::ostream& messages);
+// status. Every file is reached through `disk`. Each failure is told on
+// `messages`, one line each; a good run tells nothing.
+int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages);

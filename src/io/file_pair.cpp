@@ -2,52 +2,86 @@
 
 #include "drive_path.h"
 #include "file_encoding.h"
+#include "line_limit.h"
 #include "utf16_streams.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <vector>
 
 namespace {
 
+// A configuration file as a stream buffer that reads it through the disk.
+// Its first bytes can be looked at before they are read, to tell the file's
+// encoding.
+class ConfigFile : public std::streambuf {
+public:
+    ConfigFile(Disk& disk, File file) : disk_(disk), file_(file), buffer_(readSize) {}
+
+    bool readFailed() const { return readFailed_; }
+
+    // Up to `count` first bytes, fewer only in a shorter file, left unread.
+    std::string_view peek(std::size_t count)
+    {
+        while (static_cast<std::size_t>(egptr() - gptr()) < count && !ended_) {
+            const auto kept = static_cast<std::size_t>(egptr() - gptr());
+            std::copy(gptr(), egptr(), buffer_.data());
+            setg(buffer_.data(), buffer_.data(), buffer_.data() + kept);
+            readMore(kept);
+        }
+        const auto available = static_cast<std::size_t>(egptr() - gptr());
+        return {gptr(), std::min(available, count)};
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() == egptr()) {
+            setg(buffer_.data(), buffer_.data(), buffer_.data());
+            readMore(0);
+        }
+        return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+
+private:
+    // Bytes read at a time; a line of any length is read in pieces this big.
+    static constexpr std::size_t readSize = std::size_t{64} * 1024;
+
+    void readMore(std::size_t kept)
+    {
+        if (ended_) {
+            return;
+        }
+        const std::ptrdiff_t got = disk_.read(file_, buffer_.data() + kept, buffer_.size() - kept);
+        if (got <= 0) {
+            // A read that fails ends the input like its end; the failure is
+            // told apart afterwards.
+            ended_ = true;
+            readFailed_ = got < 0;
+            return;
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + kept + static_cast<std::size_t>(got));
+    }
+
+    Disk& disk_;
+    File file_;
+    std::vector<char> buffer_;
+    bool ended_ = false;
+    bool readFailed_ = false;
+};
+
 // A result file as a stream buffer without a buffer of its own: every write
-// goes to the file system at once, in one write for each whole line that the
-// writer hands over, and nothing that failed to reach the file can slip into it
-// later, when it is closed.
+// goes to the disk at once, in one write for each whole line that the writer
+// hands over, so nothing that failed to reach the file can slip into it later.
 class ResultFile : public std::streambuf {
 public:
-    explicit ResultFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb"))
-    {
-        if (file_ != nullptr) {
-            std::setvbuf(file_, nullptr, _IONBF, 0);
-        }
-    }
-    ~ResultFile() override { close(); }
-    ResultFile(const ResultFile&) = delete;
-    ResultFile& operator=(const ResultFile&) = delete;
-
-    bool isOpen() const { return file_ != nullptr; }
-
-    // Closes the file; false when the file system reports that it failed.
-    bool close()
-    {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        return file == nullptr || std::fclose(file) == 0;
-    }
+    ResultFile(Disk& disk, File file) : disk_(disk), file_(file) {}
 
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
     {
-        if (file_ == nullptr) {
-            return 0;
-        }
-        return static_cast<std::streamsize>(
-            std::fwrite(bytes, 1, static_cast<std::size_t>(count), file_));
+        return disk_.write(file_, bytes, static_cast<std::size_t>(count)) ? count : 0;
     }
 
     int_type overflow(int_type byte) override
@@ -60,19 +94,12 @@ protected:
     }
 
 private:
-    std::FILE* file_;
+    Disk& disk_;
+    File file_;
 };
 
-// Whether nothing at all is at `path`: no such file, a folder on the way that
-// is missing or is no folder, or no path at all.
-bool nothingAt(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
-}
-
-// A stream on `buffer`, failed from the start when the file behind it did not
-// open, so that nothing is ever written to it.
+// A stream on `buffer`, failed from the start when there is no file behind
+// it, so that nothing is ever written to it.
 class ResultStream : public std::ostream {
 public:
     ResultStream(std::streambuf* buffer, bool fileOpen) : std::ostream(buffer)
@@ -83,19 +110,85 @@ public:
     }
 };
 
+// Where the files of a pair stand: the folders from the drive down, and the
+// names of the two files in the last of them.
+struct PairPlace {
+    std::vector<std::string_view> folders;
+    std::string_view configName;
+    std::string_view resultName;
+};
+
+// Splits the fixed paths of a pair, each ":\" followed by folders and a name
+// divided by backslashes.
+PairPlace placeOf(const FilePair& files)
+{
+    PairPlace place;
+    std::string_view rest = files.config.substr(2);
+    for (std::size_t slash = rest.find('\\'); slash != std::string_view::npos;
+         slash = rest.find('\\')) {
+        place.folders.push_back(rest.substr(0, slash));
+        rest.remove_prefix(slash + 1);
+    }
+    place.configName = rest;
+    place.resultName = files.result.substr(files.result.rfind('\\') + 1);
+    return place;
+}
+
+// The fixed path of the first `count` folders of a pair, as messages name it.
+std::string folderPath(const PairPlace& place, std::size_t count)
+{
+    std::string path = ":";
+    for (std::size_t at = 0; at < count; ++at) {
+        path += '\\';
+        path.append(place.folders[at]);
+    }
+    return path;
+}
+
 // The two names of a file pair, as the user is told them.
 struct PairNames {
     std::string config;
     std::string result;
 };
 
+constexpr std::string_view folderIsLink =
+    "this folder is a link, a junction or a mount point, or leads elsewhere: nothing below it "
+    "is read or written; someone may have tampered with the installation";
+constexpr std::string_view folderUnopenable = "this folder can't be opened: nothing below it is "
+                                              "read or written";
 constexpr std::string_view openFailed =
-    "can't be opened for reading and writing (a folder in its place, no permission, "
-    "read-only, or locked by another program); its result file is empty";
+    "can't be opened for reading and writing (no permission, read-only, or locked by another "
+    "program); its result file is empty";
+constexpr std::string_view configIsLink =
+    "is a symbolic link, not the file itself: it is not read, and its result file is empty; "
+    "someone may have tampered with the installation";
+constexpr std::string_view configIsFolder = "is a folder, not a file: its result file is empty";
+constexpr std::string_view configIsNoFile =
+    "is a FIFO, a device or a socket, not a file: it is not read, and its result file is empty";
+constexpr std::string_view configHasOtherNames =
+    "has other names too (a hard link): it is not read, and its result file is empty; someone "
+    "may have tampered with the installation";
 constexpr std::string_view readFailed =
-    "reading it failed before its end; its result must not be applied";
+    "reading it failed here, before its end; its result must not be applied";
+constexpr std::string_view lineTooLong =
+    "this line is longer than 128 MiB, which is more than the program holds: the result holds "
+    "the file only up to this line and must not be applied";
+constexpr std::string_view resultIsLink =
+    "a symbolic link stands at the result file's name: it is left as it is and nothing is "
+    "written; someone may have tampered with the installation";
+constexpr std::string_view resultIsFolder =
+    "a folder stands at the result file's name: it is left as it is and nothing is written";
+constexpr std::string_view resultIsNoFile =
+    "a FIFO, a device or a socket stands at the result file's name: it is left as it is and "
+    "nothing is written";
+constexpr std::string_view resultHasOtherNames =
+    "the file at the result file's name has other names too (a hard link): it is left as it is "
+    "and nothing is written; someone may have tampered with the installation";
+constexpr std::string_view resultAppeared =
+    "something appeared at the result file's name while it was being created: nothing is "
+    "written; someone may be tampering with the installation";
 constexpr std::string_view notCreated =
-    "the result file can't be created or emptied (read-only, or a folder in its place)";
+    "the result file can't be created or emptied (read-only, or no permission)";
 constexpr std::string_view notWritten =
     "writing the result file failed (a full disk?); it holds only part of its result";
 constexpr std::string_view utf32Refused =
@@ -108,76 +201,140 @@ constexpr std::string_view valueNotUtf8 =
     "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
     "file; its result must not be applied";
 
-// Adds the reports of a rewrite that ran: its refusals, the fault that ended
-// a UTF-16 text early, and a failing read or write.
-void reportRewrite(std::vector<FailureReport>& failures, const PairNames& names,
-                   const Refusals& refusals, const std::optional<Utf16Fault>& fault,
-                   const StreamFailures& streamFailures)
+std::string_view whyConfigFailed(DiskError error)
 {
+    switch (error) {
+    case DiskError::link:
+        return configIsLink;
+    case DiskError::folder:
+        return configIsFolder;
+    case DiskError::notPlainFile:
+        return configIsNoFile;
+    case DiskError::otherNames:
+        return configHasOtherNames;
+    default:
+        return openFailed;
+    }
+}
+
+std::string_view whyResultFailed(DiskError error)
+{
+    switch (error) {
+    case DiskError::link:
+        return resultIsLink;
+    case DiskError::folder:
+        return resultIsFolder;
+    case DiskError::notPlainFile:
+        return resultIsNoFile;
+    case DiskError::otherNames:
+        return resultHasOtherNames;
+    case DiskError::exists:
+        return resultAppeared;
+    default:
+        return notCreated;
+    }
+}
+
+// What a rewrite ended with, besides its refusals.
+struct RewriteEnd {
+    std::optional<Utf16Fault> fault;
+    std::optional<std::size_t> overlongLine;
+    // The line that the text had reached when it ended.
+    std::size_t lastLine = 0;
+    StreamFailures streamFailures;
+};
+
+// Adds the reports of a rewrite that ran: its refusals, the fault or the
+// overlong line that ended its text early, and a failing read.
+void reportRewrite(std::vector<FailureReport>& failures, const PairNames& names,
+                   const Refusals& refusals, const RewriteEnd& end)
+{
+    // The line that ended the text early is told by what ended it.
+    std::size_t endedAt = 0;
+    if (end.fault) {
+        endedAt = end.fault->lineNumber;
+    } else if (end.overlongLine) {
+        endedAt = *end.overlongLine;
+    }
     for (const Refusal& refusal : refusals.list()) {
-        // The line that an invalid code unit cuts short is told by the fault.
-        if (fault && refusal.lineNumber >= fault->lineNumber) {
+        if (endedAt != 0 && refusal.lineNumber >= endedAt) {
             break;
         }
         failures.push_back(
             {FileFailure::refused, names.config, refusal.lineNumber, std::string(refusal.reason)});
     }
-    if (fault) {
-        failures.push_back({FileFailure::refused, names.config, fault->lineNumber,
-                            "not valid UTF-16 here (" + std::string(fault->what) +
+    if (end.fault) {
+        failures.push_back({FileFailure::refused, names.config, end.fault->lineNumber,
+                            "not valid UTF-16 here (" + std::string(end.fault->what) +
                                 "); the result holds the file only up to this point and must "
                                 "not be applied"});
     }
-    if (streamFailures.readFailed) {
+    if (end.overlongLine) {
         failures.push_back(
-            {FileFailure::configUnreadable, names.config, 0, std::string(readFailed)});
+            {FileFailure::refused, names.config, *end.overlongLine, std::string(lineTooLong)});
     }
+    if (end.streamFailures.readFailed) {
+        failures.push_back(
+            {FileFailure::configUnreadable, names.config, end.lastLine, std::string(readFailed)});
+    }
+}
+
+// Runs `rewrite` on the text of a configuration file, its lines bounded in
+// length, and tells how it ended.
+RewriteEnd rewriteText(std::streambuf& text, std::ostream& result, Refusals& refusals,
+                       const RewriteLines& rewrite)
+{
+    LineLengthLimit limited(text);
+    std::istream config(&limited);
+    RewriteEnd end;
+    end.streamFailures = rewriteStreams(config, result, refusals, rewrite);
+    end.overlongLine = limited.overlongLine();
+    end.lastLine = limited.lineNumber();
+    return end;
 }
 
 // Rewrites an open configuration file into the result file in the
 // configuration file's encoding, and adds what went wrong to `failures`.
-// Tells whether a write failed; that is left to the caller, which learns of a
-// failure when it closes the result file too.
-bool rewriteInItsEncoding(std::fstream& config, std::streambuf& resultFile, bool resultOpen,
+// Tells whether a write failed.
+bool rewriteInItsEncoding(ConfigFile& config, std::streambuf& resultFile, bool resultOpen,
                           const PairNames& names, const RewriteLines& rewrite,
                           std::vector<FailureReport>& failures)
 {
-    std::string firstBytes(encodingPrefixSize, '\0');
-    config.read(firstBytes.data(), static_cast<std::streamsize>(firstBytes.size()));
-    firstBytes.resize(static_cast<std::size_t>(config.gcount()));
-    if (config.bad()) {
+    const FileEncoding encoding = encodingOf(config.peek(encodingPrefixSize));
+    if (config.readFailed()) {
         failures.push_back(
             {FileFailure::configUnreadable, names.config, 0, std::string(readFailed)});
         return false;
     }
-    config.clear();
 
     Refusals refusals;
-    const FileEncoding encoding = encodingOf(firstBytes);
     switch (encoding) {
     case FileEncoding::bytes: {
-        config.seekg(0);
         ResultStream result(&resultFile, resultOpen);
-        const StreamFailures streamFailures = rewriteStreams(config, result, refusals, rewrite);
-        reportRewrite(failures, names, refusals, std::nullopt, streamFailures);
-        return streamFailures.writeFailed;
+        RewriteEnd end = rewriteText(config, result, refusals, rewrite);
+        end.streamFailures.readFailed = config.readFailed();
+        reportRewrite(failures, names, refusals, end);
+        return end.streamFailures.writeFailed;
     }
     case FileEncoding::utf16LittleEndian:
     case FileEncoding::utf16BigEndian: {
         const ByteOrder order = encoding == FileEncoding::utf16LittleEndian
                                     ? ByteOrder::littleEndian
                                     : ByteOrder::bigEndian;
-        config.seekg(static_cast<std::streamoff>(utf16MarkOf(order).size()));
-        Utf16Decoder decoder(*config.rdbuf(), order);
-        std::istream text(&decoder);
+        for (std::size_t skipped = 0; skipped < utf16MarkOf(order).size(); ++skipped) {
+            config.sbumpc();
+        }
+        Utf16Decoder decoder(config, order);
         Utf16Encoder encoder(resultFile, order);
         ResultStream result(&encoder, resultOpen);
-        const StreamFailures streamFailures = rewriteStreams(text, result, refusals, rewrite);
-        reportRewrite(failures, names, refusals, decoder.fault(), streamFailures);
+        RewriteEnd end = rewriteText(decoder, result, refusals, rewrite);
+        end.fault = decoder.fault();
+        end.streamFailures.readFailed = config.readFailed();
+        reportRewrite(failures, names, refusals, end);
         if (encoder.replacedInvalid()) {
             failures.push_back({FileFailure::refused, names.config, 0, std::string(valueNotUtf8)});
         }
-        return streamFailures.writeFailed;
+        return end.streamFailures.writeFailed;
     }
     case FileEncoding::utf32:
         failures.push_back({FileFailure::refused, names.config, 0, std::string(utf32Refused)});
@@ -188,6 +345,38 @@ bool rewriteInItsEncoding(std::fstream& config, std::streambuf& resultFile, bool
         return false;
     }
     return false;
+}
+
+// The folder that holds the files of a pair, opened from the drive down. A
+// folder on the way that is missing, or is no folder, means that the pair is
+// not installed; one that is a link, or can't be opened, fails the pair.
+struct FolderOnTheWay {
+    std::optional<Folder> folder;
+    std::optional<FailureReport> failure;
+};
+
+FolderOnTheWay walkDown(Disk& disk, char letter, const PairPlace& place)
+{
+    const Opened<Folder> root = disk.openRoot(*composePath(letter, ":\\"));
+    if (!root.ok()) {
+        return {};
+    }
+    Folder folder = root.handle;
+    for (std::size_t depth = 0; depth < place.folders.size(); ++depth) {
+        const Opened<Folder> below = disk.openFolder(folder, place.folders[depth]);
+        if (below.error == DiskError::missing || below.error == DiskError::notFolder) {
+            return {};
+        }
+        if (!below.ok()) {
+            return {std::nullopt,
+                    FailureReport{FileFailure::configUnreadable,
+                                  namedPath(letter, folderPath(place, depth + 1)), 0,
+                                  std::string(below.error == DiskError::link ? folderIsLink
+                                                                             : folderUnopenable)}};
+        }
+        folder = below.handle;
+    }
+    return {folder, std::nullopt};
 }
 
 }  // namespace
@@ -202,41 +391,69 @@ StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusa
     return {config.bad(), resultWasGood && result.bad()};
 }
 
-FilePairOutcome rewriteFilePair(DriveLetter drive, const FilePair& files,
+FilePairOutcome rewriteFilePair(Disk& disk, DriveLetter drive, const FilePair& files,
                                 const RewriteLines& rewrite)
 {
     if (!drive) {
         return {};
     }
-    const std::string configPath = *composePath(drive, files.config);
-    const std::string resultPath = *composePath(drive, files.result);
+    const PairPlace place = placeOf(files);
     const PairNames names{namedPath(*drive, files.config), namedPath(*drive, files.result)};
+
+    FilePairOutcome outcome;
+    const FolderOnTheWay way = walkDown(disk, *drive, place);
+    if (way.failure) {
+        outcome.configFound = true;
+        outcome.failures.push_back(*way.failure);
+        return outcome;
+    }
+    if (!way.folder) {
+        return outcome;
+    }
+    const Folder folder = *way.folder;
 
     // The configuration file is opened for writing too, though nothing is ever
     // written to it: a file that the user may not change is not patched, and
-    // its result file is left empty. Binary mode keeps every byte, a final
-    // Ctrl-Z included, in place; the reader applies the text conventions.
-    std::fstream config(configPath, std::ios::in | std::ios::out | std::ios::binary);
-    FilePairOutcome outcome;
-    outcome.configFound = config.is_open() || !nothingAt(configPath);
-
-    ResultFile resultFile(resultPath);
-    bool writeFailed = false;
-    if (config.is_open()) {
-        writeFailed = rewriteInItsEncoding(config, resultFile, resultFile.isOpen(), names, rewrite,
-                                           outcome.failures);
-    } else if (outcome.configFound) {
-        outcome.failures.push_back(
-            {FileFailure::configUnreadable, names.config, 0, std::string(openFailed)});
+    // its result file is left empty.
+    const Opened<File> config = disk.openConfig(folder, place.configName);
+    outcome.configFound = config.error != DiskError::missing;
+    if (!config.ok() && outcome.configFound) {
+        outcome.failures.push_back({FileFailure::configUnreadable, names.config, 0,
+                                    std::string(whyConfigFailed(config.error))});
     }
-    // A result file that did open may still report at closing that bytes did
-    // not reach it, though every line was flushed as it was written.
-    if (!resultFile.isOpen()) {
-        outcome.failures.push_back(
-            {FileFailure::resultNotCreated, names.result, 0, std::string(notCreated)});
-    } else if (!resultFile.close() || writeFailed) {
+
+    const Opened<File> result = disk.openResult(folder, place.resultName, config.handle);
+    bool writeFailed = false;
+    if (config.ok()) {
+        ConfigFile configFile(disk, config.handle);
+        ResultFile resultFile(disk, result.handle);
+        writeFailed = rewriteInItsEncoding(configFile, resultFile, result.ok(), names, rewrite,
+                                           outcome.failures);
+    }
+    if (!result.ok()) {
+        outcome.failures.push_back({FileFailure::resultNotCreated, names.result, 0,
+                                    std::string(whyResultFailed(result.error))});
+    } else if (writeFailed) {
         outcome.failures.push_back(
             {FileFailure::resultNotWritten, names.result, 0, std::string(notWritten)});
+    }
+
+    if (config.ok() && result.ok()) {
+        outcome.open = OpenPair{folder,
+                                config.handle,
+                                result.handle,
+                                std::string(place.configName),
+                                std::string(place.resultName),
+                                names.config,
+                                names.result};
+    } else {
+        if (config.ok()) {
+            disk.close(config.handle);
+        }
+        if (result.ok() && !disk.close(result.handle) && !writeFailed) {
+            outcome.failures.push_back(
+                {FileFailure::resultNotWritten, names.result, 0, std::string(notWritten)});
+        }
     }
 
     // A part of the installation that is not there is nothing to patch, so
@@ -245,4 +462,22 @@ FilePairOutcome rewriteFilePair(DriveLetter drive, const FilePair& files,
         outcome.failures.clear();
     }
     return outcome;
+}
+
+void closeFilePair(Disk& disk, FilePairOutcome& outcome)
+{
+    if (!outcome.open) {
+        return;
+    }
+    disk.close(outcome.open->config);
+    const bool closed = disk.close(outcome.open->result);
+    const bool alreadyTold = !outcome.failures.empty() &&
+                             outcome.failures.back().failure == FileFailure::resultNotWritten;
+    if (!closed && !alreadyTold) {
+        // A result file may report at closing that bytes did not reach it,
+        // though every line was written as it came.
+        outcome.failures.push_back(
+            {FileFailure::resultNotWritten, outcome.open->namedResult, 0, std::string(notWritten)});
+    }
+    outcome.open.reset();
 }

@@ -69,7 +69,8 @@ ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Ref
     return ServerResult::ran;
 }
 
-PatchOutcome<ServerResult> patchServerConfig(DriveLetter drive)
+PatchOutcome<ServerResult> patchServerConfig(Disk& disk, DriveLetter drive)
 {
-    return {ServerResult::ran, rewriteFilePair(drive, serverConfigFiles, rewriteServerConfig)};
+    return {ServerResult::ran,
+            rewriteFilePair(disk, drive, serverConfigFiles, rewriteServerConfig)};
 }

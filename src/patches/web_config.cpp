@@ -290,13 +290,14 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
     return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
 }
 
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, DriveLetter drive)
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, Disk& disk, DriveLetter drive)
 {
     // A file that is not there, or can't be read, gets no block.
     WebResult result = WebResult::noMissingSettingsBlock;
-    FilePairOutcome files = rewriteFilePair(
-        drive, webConfigFiles, [&](std::istream& config, std::ostream& out, Refusals& refusals) {
-            result = rewriteWebConfig(params, config, out, refusals);
-        });
+    FilePairOutcome files =
+        rewriteFilePair(disk, drive, webConfigFiles,
+                        [&](std::istream& config, std::ostream& out, Refusals& refusals) {
+                            result = rewriteWebConfig(params, config, out, refusals);
+                        });
     return {result, std::move(files)};
 }
