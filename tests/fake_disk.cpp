@@ -155,6 +155,9 @@ bool FakeDisk::allFilesClosed() const
 
 DiskError FakeDisk::fault(DiskStep step, std::string_view name)
 {
+    if (stopIn_ > 0 && --stopIn_ == 0) {
+        throw DiskStopped{};
+    }
     for (auto at = faults_.begin(); at != faults_.end(); ++at) {
         if (at->step != step || at->name != name) {
             continue;

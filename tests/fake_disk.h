@@ -59,6 +59,10 @@ public:
     void failStep(DiskStep step, std::string_view name, DiskError error = DiskError::failed,
                   int skip = 0);
 
+    // Stops the run, as a kill would, by throwing `DiskStopped` at the
+    // `count`-th next step of any kind (counted from 1).
+    void stopAtStep(int count) { stopIn_ = count; }
+
     // Whether every file that was opened has been closed.
     bool allFilesClosed() const;
 
@@ -105,4 +109,8 @@ private:
     std::vector<std::shared_ptr<Node>> folders_;
     std::vector<OpenFile> files_;
     std::vector<Fault> faults_;
+    int stopIn_ = 0;
 };
+
+// Thrown by a fake disk at the step where a test stops the run.
+struct DiskStopped {};

@@ -47,7 +47,7 @@ PairRun rewriteOn(FakeDisk& disk, DriveLetter drive = 'D', const RewriteLines& r
 {
     bool ran = false;
     FilePairOutcome outcome = rewriteFilePair(
-        disk, drive, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
+        Installation{disk, drive}, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
             ran = true;
             rewrite(in, out, r);
         });

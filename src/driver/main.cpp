@@ -14,7 +14,7 @@ namespace {
 constexpr int usageError = 64;
 
 constexpr const char* usage =
-    "usage: confpatch EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
+    "usage: confpatch [--apply] EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
     "       confpatch --help | -h | /?\n"
     "       confpatch --version\n"
     "\n"
@@ -22,14 +22,22 @@ constexpr const char* usage =
     "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
     "beside its configuration file, which is never changed.\n"
     "\n"
+    "With --apply, a good run puts each result in place of its configuration file\n"
+    "itself, keeps the configuration file as NAME.bak, and exits with 0; a failed\n"
+    "run changes no configuration file and leaves no result behind.\n"
+    "\n"
     "Exit status:\n"
     "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
+    "           (with --apply: 0 alone, and they are in place)\n"
     "  64       too few arguments; nothing was done\n"
     "  65       a file can't be patched soundly (its layout or encoding)\n"
     "  66       a configuration file can't be read, or none was found\n"
     "  73       a result file can't be created\n"
-    "  74       writing a result file failed\n"
+    "  74       writing a result file, or putting it in place, failed\n"
     "On 65 to 74 apply no result; each failure is told on standard error.\n";
+
+// The one option, which only the first word can be.
+constexpr const char* applyOption = "--apply";
 
 // The ways of asking for help that people bring from other programs: the GNU
 // long option, its short form and the Windows one.
@@ -62,10 +70,14 @@ int answerShortCommandLine(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     // With the full command line, the program prints nothing, whatever the
-    // words are: an installer passes values it did not choose.
-    if (static_cast<std::size_t>(argc - 1) < requiredArguments) {
+    // words are: an installer passes values it did not choose. Only the
+    // first word may be the option; any other is a value.
+    const bool applying = argc > 1 && std::strcmp(argv[1], applyOption) == 0;
+    const int firstValue = applying ? 2 : 1;
+    if (static_cast<std::size_t>(argc - firstValue) < requiredArguments) {
         return answerShortCommandLine(argc, argv);
     }
     const std::unique_ptr<Disk> disk = platformDisk();
-    return runSequence(std::vector<std::string>(argv + 1, argv + argc), *disk, std::cerr);
+    return runSequence(std::vector<std::string>(argv + firstValue, argv + argc), *disk, std::cerr,
+                       applying ? RunMode::apply : RunMode::resultsBeside);
 }

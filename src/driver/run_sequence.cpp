@@ -5,6 +5,7 @@
 #include "patches/web_config.h"
 
 #include "io/drive_path.h"
+#include "io/put_in_place.h"
 
 #include <ostream>
 #include <string_view>
@@ -77,11 +78,13 @@ FailureReport nothingFound(DriveLetter drive)
             "none of the portal's configuration files is in this folder; nothing was patched"};
 }
 
-int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages)
+int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages,
+                RunMode mode)
 {
     const std::string& internalVersion = arguments.at(argument::internalVersion);
     const std::string externalVersion = externalVersionOf(internalVersion);
-    const DriveLetter drive = driveLetterOf(arguments);
+    const bool applying = mode == RunMode::apply;
+    const Installation installation{disk, driveLetterOf(arguments), !applying};
 
     // Every patch runs, whatever failed before it: the installer decides on
     // the whole run, and each result file should be as good as it can be.
@@ -99,21 +102,33 @@ int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostr
             internalVersion,
             externalVersion,
         },
-        disk, drive));
+        installation));
     if (serverPatchRuns(externalVersion)) {
-        add(patchServerConfig(disk, drive));
+        add(patchServerConfig(installation));
     }
-    add(patchDbConfig(disk, drive));
+    add(patchDbConfig(installation));
 
     bool configFound = false;
     std::vector<FailureReport> failures;
+    std::vector<OpenPair> written;
     for (FilePairOutcome& pair : pairs) {
-        closeFilePair(disk, pair);
+        if (!applying) {
+            closeFilePair(disk, pair);
+        } else if (pair.open) {
+            written.push_back(*pair.open);
+        }
         configFound = configFound || pair.configFound;
         failures.insert(failures.end(), pair.failures.begin(), pair.failures.end());
     }
     if (!configFound) {
-        failures.push_back(nothingFound(drive));
+        failures.push_back(nothingFound(installation.drive));
+    }
+    if (applying) {
+        const std::vector<FailureReport> placing =
+            failures.empty() ? putResultsInPlace(disk, written) : takeResultsAway(disk, written);
+        failures.insert(failures.end(), placing.begin(), placing.end());
+        // An applied run is done, or failed: 0 alone says done.
+        resultSum = 0;
     }
     for (const FailureReport& failure : failures) {
         messages << "confpatch: " << messageOf(failure) << '\n';

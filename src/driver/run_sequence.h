@@ -43,9 +43,19 @@ DriveLetter driveLetterOf(const std::vector<std::string>& arguments);
 // failed write), so that an installer never takes a failed run for a good one.
 int exitStatusOf(int resultSum, FileFailure worstFailure);
 
+// Whether a run leaves its results beside the configuration files, or puts
+// them in place of the configuration files itself.
+enum class RunMode { resultsBeside, apply };
+
 // Runs the patches in their fixed order on the arguments that follow the
-// program name (edition word, supported languages, default language, internal
-// version, optional drive; at least `requiredArguments`) and returns the exit
-// status. Every file is reached through `disk`. Each failure is told on
-// `messages`, one line each; a good run tells nothing.
-int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages);
+// program name and its option (edition word, supported languages, default
+// language, internal version, optional drive; at least `requiredArguments`)
+// and returns the exit status. Every file is reached through `disk`. Each
+// failure is told on `messages`, one line each; a good run tells nothing.
+//
+// With `RunMode::apply`, a good run puts every result in place of its
+// configuration file, keeping each configuration file as NAME.bak, and
+// returns 0; a failed run takes away the results it wrote and changes no
+// configuration file. A part that is not installed is left alone.
+int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostream& messages,
+                RunMode mode = RunMode::resultsBeside);

@@ -391,9 +391,11 @@ StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusa
     return {config.bad(), resultWasGood && result.bad()};
 }
 
-FilePairOutcome rewriteFilePair(Disk& disk, DriveLetter drive, const FilePair& files,
+FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair& files,
                                 const RewriteLines& rewrite)
 {
+    Disk& disk = installation.disk;
+    const DriveLetter drive = installation.drive;
     if (!drive) {
         return {};
     }
@@ -422,6 +424,12 @@ FilePairOutcome rewriteFilePair(Disk& disk, DriveLetter drive, const FilePair& f
                                     std::string(whyConfigFailed(config.error))});
     }
 
+    if (!config.ok() && !installation.resultsWithoutConfig) {
+        if (!outcome.configFound) {
+            outcome.failures.clear();
+        }
+        return outcome;
+    }
     const Opened<File> result = disk.openResult(folder, place.resultName, config.handle);
     bool writeFailed = false;
     if (config.ok()) {

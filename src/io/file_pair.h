@@ -50,6 +50,18 @@ struct FilePairOutcome {
     std::optional<OpenPair> open;
 };
 
+// Where the pairs of a run are: the disk, the drive on it, and whether a
+// configuration file that is not there, or can't be read, still gets an empty
+// result file.
+struct Installation {
+    Disk& disk;
+    DriveLetter drive;
+    // An empty result beside a configuration file that is not there or can't
+    // be read, as installers that rename the results themselves expect. A run
+    // that puts its results in place writes no result that it can't use.
+    bool resultsWithoutConfig = true;
+};
+
 // Rewrites a configuration file into its result file, run on the two open
 // files, and refuses the lines that it can't patch soundly. A line machine
 // that returns its patch's result fits as it is: the result is not looked at.
@@ -87,12 +99,13 @@ StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusa
 // there, and is refused.
 //
 // The result file is created or emptied even when the configuration file can't
-// be opened; then nothing is read. When the result file can't be opened, the
+// be opened, or is not there (unless `resultsWithoutConfig` is off); then
+// nothing is read. When the result file can't be opened, the
 // configuration file is still read through, so the rewrite still sees every
 // line, but nothing is written. A configuration file that is not there is no
 // failure, and nothing about its result file counts as a failure either.
 // Without a drive, nothing is opened or created and nothing is found.
-FilePairOutcome rewriteFilePair(Disk& disk, DriveLetter drive, const FilePair& files,
+FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair& files,
                                 const RewriteLines& rewrite);
 
 // Closes the files that `outcome` holds open, and adds a failure when the file

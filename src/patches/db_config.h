@@ -11,7 +11,7 @@ enum class DbResult { ran = 0 };
 
 // Writes the portal's fixed database account into the MYSQL entry of
 // DbConfig.xml, giving output2.txt beside it.
-PatchOutcome<DbResult> patchDbConfig(Disk& disk, DriveLetter drive);
+PatchOutcome<DbResult> patchDbConfig(const Installation& installation);
 
 // The database patch's line machine, run on an open configuration stream and
 // an open result stream. In a MYSQL entry it refuses a value on its tag line,

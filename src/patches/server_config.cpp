@@ -69,8 +69,8 @@ ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Ref
     return ServerResult::ran;
 }
 
-PatchOutcome<ServerResult> patchServerConfig(Disk& disk, DriveLetter drive)
+PatchOutcome<ServerResult> patchServerConfig(const Installation& installation)
 {
     return {ServerResult::ran,
-            rewriteFilePair(disk, drive, serverConfigFiles, rewriteServerConfig)};
+            rewriteFilePair(installation, serverConfigFiles, rewriteServerConfig)};
 }

@@ -12,7 +12,7 @@ enum class ServerResult { ran = 1 };
 
 // Makes sure the WFS section of ServerConfig.xml names a coordinate reference
 // system, giving output6.txt beside it.
-PatchOutcome<ServerResult> patchServerConfig(Disk& disk, DriveLetter drive);
+PatchOutcome<ServerResult> patchServerConfig(const Installation& installation);
 
 // The server patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a WFS section written on one line.

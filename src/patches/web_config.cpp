@@ -290,12 +290,12 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
     return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
 }
 
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, Disk& disk, DriveLetter drive)
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation)
 {
     // A file that is not there, or can't be read, gets no block.
     WebResult result = WebResult::noMissingSettingsBlock;
     FilePairOutcome files =
-        rewriteFilePair(disk, drive, webConfigFiles,
+        rewriteFilePair(installation, webConfigFiles,
                         [&](std::istream& config, std::ostream& out, Refusals& refusals) {
                             result = rewriteWebConfig(params, config, out, refusals);
                         });

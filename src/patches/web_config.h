@@ -25,7 +25,7 @@ enum class WebResult {
 
 // Brings the site's settings in webconfig.xml on `drive` up to the release,
 // giving output5.txt beside it.
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, Disk& disk, DriveLetter drive);
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation);
 
 // The web patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a settings line that goes on to the next
