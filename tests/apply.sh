@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The program with --apply on the sample installation: a good run puts every
+# result in place and keeps backups; a failed run, or a planted link, changes
+# nothing; a 1.9 release and a missing part are left alone; owner and mode stay.
+#
+# usage: apply.sh PROGRAM EXAMPLES
+set -u
+
+program=$(realpath "$1")
+examples=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+cd "$scratch" || exit 1
+
+web=D:/Inetpub/wwwroot/TLX/webconfig.xml
+server=D:/Inetpub/Skyloom/portal/ServerConfig.xml
+db=D:/Inetpub/DbServices/DbConfig.xml
+configs=("$web" "$server" "$db")
+
+# The sample's configuration files, and the results that the demo's
+# arguments (edition en,de en 2.1.4 D) give.
+original() { printf '%s' "$examples/${1#D:/}"; }
+patched() {
+    local result
+    case $1 in
+    "$web") result=wwwroot/TLX/output5.txt ;;
+    "$server") result=Skyloom/portal/output6.txt ;;
+    "$db") result=DbServices/output2.txt ;;
+    esac
+    printf '%s' "$examples/expected/Inetpub/$result"
+}
+
+fresh_drive() {
+    rm -rf D:
+    mkdir D:
+    cp -r "$examples/Inetpub" D:/
+}
+
+apply() { "$program" --apply edition en,de en "${1:-2.1.4}" D >"$scratch/stdout" 2>"$scratch/stderr"; status=$?; }
+
+# Every configuration file as it was, no backup and no result file.
+expect_untouched() {
+    local config
+    for config in "${configs[@]}"; do
+        expect_same "$config" "$(original "$config")"
+        expect_absent "$config.bak"
+    done
+    [ -z "$(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] ||
+        fail "left behind: $(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')"
+}
+
+begin_case "a good run puts every result in place, with a backup of each"
+fresh_drive
+apply
+expect_status 0
+expect_messages
+for config in "${configs[@]}"; do
+    expect_same "$config" "$(patched "$config")"
+    expect_same "$config.bak" "$(original "$config")"
+done
+[ -z "$(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] || fail "left behind"
+
+begin_case "a second run keeps the first run's result as the backup"
+apply
+expect_status 0
+for config in "${configs[@]}"; do
+    expect_same "$config.bak" "$(patched "$config")"
+done
+
+begin_case "a refused file changes nothing"
+fresh_drive
+printf '\xff\xfe\x00\x00<\x00\x00\x00' >"$scratch/utf32"
+cp "$scratch/utf32" "$db"
+apply
+expect_status 65
+expect_messages 'confpatch: D:\Inetpub\DbServices\DbConfig.xml: the file is in UTF-32'
+expect_same "$db" "$scratch/utf32"
+cp "$(original "$db")" "$db"
+expect_untouched
+
+begin_case "a 1.9 release leaves the server configuration and an old output6.txt alone"
+fresh_drive
+printf 'old\r\n' >D:/Inetpub/Skyloom/portal/output6.txt
+apply 1.9.3
+expect_status 0
+expect_same "$server" "$(original "$server")"
+expect_absent "$server.bak"
+expect_file D:/Inetpub/Skyloom/portal/output6.txt 'old\r\n'
+expect_same "$db.bak" "$(original "$db")"
+
+begin_case "a part that is not installed is left alone"
+fresh_drive
+rm "$db"
+apply
+expect_status 0
+expect_messages
+[ -z "$(ls -A D:/Inetpub/DbServices)" ] || fail "written: $(ls -A D:/Inetpub/DbServices)"
+expect_same "$web.bak" "$(original "$web")"
+
+begin_case "a configuration keeps its owner and mode, and so does its backup"
+fresh_drive
+chmod 0600 "$db"
+chown nobody: "$db" 2>/dev/null || skip "can't give a file to nobody here"
+apply
+expect_status 0
+for file in "$db" "$db.bak"; do
+    [ "$(stat -c '%a %U' "$file")" = "600 nobody" ] ||
+        fail "$file is $(stat -c '%a %U' "$file"), expected 600 nobody"
+done
+
+begin_case "a link planted at a backup's name changes nothing"
+fresh_drive
+printf 'victim\n' >"$scratch/victim"
+ln -s "$scratch/victim" "$db.bak"
+apply
+expect_status 74
+expect_messages 'confpatch: D:\Inetpub\DbServices\DbConfig.xml: putting the result in place failed'
+[ -L "$db.bak" ] || fail "the link is gone"
+rm "$db.bak"
+expect_file "$scratch/victim" 'victim\n'
+expect_untouched
+
+summary
