@@ -24,7 +24,8 @@ if(NOT "kernel32.dll" IN_LIST imported)
 endif()
 
 # The C runtime that MinGW-w64 programs use (msvcrt.dll) and the core DLLs
-# that come with every Windows.
+# that come with every Windows. confpatch.exe imports ntdll.dll for the calls
+# that open a file relative to a folder handle, which KERNEL32 lacks.
 set(system_dlls kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll shell32.dll ws2_32.dll)
 set(foreign)
 foreach(dll IN LISTS imported)
