@@ -30,6 +30,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 # Starts a case in an empty working directory.
 begin() {
     begin_case "$1"
+    file_size_limit=""
     rm -rf "$scratch/work"
     mkdir "$scratch/work"
     cd "$scratch/work" || exit 1
@@ -79,7 +80,7 @@ run() {
         run_under_wine "$@"
         return
     fi
-    "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
+    limited "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
 }
 
@@ -126,11 +127,12 @@ unmap_drives() {
 run_under_wine() {
     rm -rf "$scratch/linux"
     cp -a "$scratch/work" "$scratch/linux"
-    (cd "$scratch/linux" && exec "$linux_program" "$@") >/dev/null 2>"$scratch/linux_stderr"
+    (cd "$scratch/linux" && limited "$linux_program" "$@") >/dev/null 2>"$scratch/linux_stderr"
     local linux_status=$?
 
     if map_drives; then
-        WINEPREFIX=$wine_prefix WINEDEBUG=-all wine "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
+        [ -n "$file_size_limit" ] && wine_server_up "$wine_prefix"
+        WINEPREFIX=$wine_prefix WINEDEBUG=-all limited wine "$program" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
         status=$?
     fi
     unmap_drives
@@ -295,8 +297,18 @@ expect_absent "$(server_result D)"
 web_config_folder() { rm "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; mkdir "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; }
 db_config_folder() { rm "$1:/Inetpub/DbServices/DbConfig.xml"; mkdir "$1:/Inetpub/DbServices/DbConfig.xml"; }
 db_result_folder() { mkdir "$(db_result "$1")"; }
-server_result_full() { ln -s /dev/full "$(server_result "$1")"; }
-web_result_full() { ln -s /dev/full "$(web_result "$1")"; }
+# A full disk for one result: its configuration is made longer than the disk
+# takes, the other results are shorter.
+full_disk_kib=4
+too_long_for_the_disk() { printf '<!-- %s -->\\r\\n' "$(head -c 8192 /dev/zero | tr '\0' x)"; }
+server_result_full() {
+    lay_server_config "$1" "$(too_long_for_the_disk)$server_input"
+    file_size_limit=$full_disk_kib
+}
+web_result_full() {
+    lay_web_config "$1" "$(too_long_for_the_disk)$web_input"
+    file_size_limit=$full_disk_kib
+}
 server_config_missing() { rm "$1:/Inetpub/Skyloom/portal/ServerConfig.xml"; }
 server_folder_missing() { rm -r "$1:/Inetpub/Skyloom"; }
 db_folder_missing() { rm -r "$1:/Inetpub/DbServices"; }
@@ -342,8 +354,11 @@ for row in "${failures[@]}"; do
         patched=${part}_patched
         expect_file "$("${part}_result" D)" "${!patched}"
     done
-    [ -f D:/Inetpub/wwwroot/TLX/webconfig.xml ] && expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_input"
-    [ -f D:/Inetpub/Skyloom/portal/ServerConfig.xml ] && expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_input"
+    web_config_bytes=$web_input server_config_bytes=$server_input
+    [[ $setups == *web_result_full* ]] && web_config_bytes=$(too_long_for_the_disk)$web_input
+    [[ $setups == *server_result_full* ]] && server_config_bytes=$(too_long_for_the_disk)$server_input
+    [ -f D:/Inetpub/wwwroot/TLX/webconfig.xml ] && expect_file D:/Inetpub/wwwroot/TLX/webconfig.xml "$web_config_bytes"
+    [ -f D:/Inetpub/Skyloom/portal/ServerConfig.xml ] && expect_file D:/Inetpub/Skyloom/portal/ServerConfig.xml "$server_config_bytes"
     [ -f D:/Inetpub/DbServices/DbConfig.xml ] && expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
 done
 

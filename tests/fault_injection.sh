@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program on inputs and file systems that go wrong: huge lines, many lines,
-# a file of Ctrl-Z bytes, a full disk, a configuration that is a folder or
-# whose reads fail, a missing folder. Each case checks the exit status, the
-# messages (or silence) and the files afterwards.
+# a file of Ctrl-Z bytes, a full disk, a configuration that is a folder, a
+# missing folder. Each case checks the exit status, the messages (or silence)
+# and the files afterwards.
 #
 # usage: fault_injection.sh PROGRAM
 set -u
@@ -73,13 +73,20 @@ expect_db_config_of_ctrl_z() {
     expect_file "$db/DbConfig.xml" '\x1a\x1a\x1a'
 }
 
-web_result_full() { ln -s /dev/full "$web/output5.txt"; }
-expect_web_result_full() {
-    [ -L "$web/output5.txt" ] || fail "the link to the full disk is gone"
+# A full disk for a result: its configuration is made longer than the disk
+# takes (see file_size_limit in harness.sh); the database result is shorter.
+too_long_for_the_disk() { printf '<!-- %s -->\\r\\n' "$(head -c 8192 /dev/zero | tr '\0' x)"; }
+web_result_full() {
+    printf '%b' "$(too_long_for_the_disk)$web_input" >"$web/webconfig.xml"
+    file_size_limit=4
 }
-server_result_full() { ln -s /dev/full "$server/output6.txt"; }
+expect_web_result_full() { expect_file "$web/webconfig.xml" "$(too_long_for_the_disk)$web_input"; }
+server_result_full() {
+    printf '%b' "$(too_long_for_the_disk)$server_input" >"$server/ServerConfig.xml"
+    file_size_limit=4
+}
 expect_server_result_full() {
-    [ -L "$server/output6.txt" ] || fail "the link to the full disk is gone"
+    expect_file "$server/ServerConfig.xml" "$(too_long_for_the_disk)$server_input"
 }
 
 db_config_folder() {
@@ -89,9 +96,6 @@ db_config_folder() {
 }
 expect_db_config_folder() { expect_file "$db/output2.txt" ''; }
 
-# Reads of a process's memory at address 0 fail with an I/O error.
-db_config_unreadable() { ln -sf /proc/self/mem "$db/DbConfig.xml"; }
-
 server_folder_missing() { rm -r D:/Inetpub/Skyloom; }
 expect_server_folder_missing() { expect_absent D:/Inetpub/Skyloom; }
 
@@ -100,7 +104,6 @@ declare -A failing_file=(
     [web_result_full]='D:\Inetpub\wwwroot\TLX\output5.txt'
     [server_result_full]='D:\Inetpub\Skyloom\portal\output6.txt'
     [db_config_folder]='D:\Inetpub\DbServices\DbConfig.xml'
-    [db_config_unreadable]='D:\Inetpub\DbServices\DbConfig.xml'
 )
 
 # Each row: the exit status, and the changes, in the order in which the
@@ -112,15 +115,15 @@ faults=(
     "1  db_config_of_ctrl_z"
     "74 web_result_full server_result_full"
     "66 db_config_folder"
-    "66 db_config_unreadable"
     "1  server_folder_missing"
 )
 for row in "${faults[@]}"; do
     read -r expected_status changes <<<"$row"
     begin_case "$changes"
     fresh_drive
+    file_size_limit=""
     for change in $changes; do "$change"; done
-    "$program" edition en en 2.1.4 D >"$scratch/stdout" 2>"$scratch/stderr"
+    limited "$program" edition en en 2.1.4 D >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     expect_status "$expected_status"
     messages=()

@@ -127,3 +127,29 @@ expect_absent() {
     [ -e "$1" ] || [ -L "$1" ] && fail "$1 exists"
     return 0
 }
+
+# A full disk, made without one: while $file_size_limit is set, a number of
+# KiB (bash's ulimit -f counts blocks of 1024 bytes), no file may grow past
+# it. SIGXFSZ is ignored, so that a write past the limit is cut short or fails
+# as on a full disk, instead of ending the program.
+file_size_limit=""
+
+# limited COMMAND...: runs COMMAND within $file_size_limit, when it is set.
+limited() {
+    if [ -z "$file_size_limit" ]; then
+        "$@"
+        return
+    fi
+    (
+        trap '' XFSZ
+        ulimit -f "$file_size_limit" && exec "$@"
+    )
+}
+
+# wine_server_up PREFIX: makes sure that the Wine server of PREFIX runs, before
+# a program is run under Wine within $file_size_limit: a server that such a
+# program starts would keep the limit, and it serves every program of the
+# prefix until a few seconds after the last one ends.
+wine_server_up() {
+    WINEPREFIX=$1 WINEDEBUG=-all wine cmd /c exit
+}
