@@ -87,11 +87,14 @@ run() {
 # The Windows build under Wine -------------------------------------------------
 
 mapped_drives=()
+# The drive C folder whose Inetpub folder is in the prefix for the run.
+copied_drive_c=""
 
 # Makes each drive folder of the working directory ("D:" or "d:") the drive of
 # that letter in the Wine prefix. Drive C holds Windows itself, so only its
-# Inetpub folder is linked in. Skips the case when the folders can't be laid
-# out as Windows drives.
+# Inetpub folder is copied in, and back out after the run: the program refuses
+# a linked folder. Skips the case when the folders can't be laid out as
+# Windows drives.
 map_drives() {
     local folder name letter link target
     for folder in "$scratch"/work/?:; do
@@ -106,6 +109,7 @@ map_drives() {
         if [ "$letter" = c ]; then
             link=$wine_prefix/drive_c/Inetpub
             target=$folder/Inetpub
+            [ -d "$target" ] || continue
         else
             link=$wine_prefix/dosdevices/$letter:
             target=$folder
@@ -114,14 +118,24 @@ map_drives() {
             skip "drive ${letter^^} is taken in the Wine prefix, or laid out twice ($name)"
             return 1
         fi
-        ln -s "$target" "$link" || exit 1
-        mapped_drives+=("$link")
+        if [ "$letter" = c ]; then
+            cp -a "$target" "$link" || exit 1
+            copied_drive_c=$folder
+        else
+            ln -s "$target" "$link" || exit 1
+            mapped_drives+=("$link")
+        fi
     done
 }
 
 unmap_drives() {
     [ "${#mapped_drives[@]}" -gt 0 ] && rm -f "${mapped_drives[@]}"
     mapped_drives=()
+    if [ -n "$copied_drive_c" ]; then
+        rm -rf "$copied_drive_c/Inetpub"
+        mv "$wine_prefix/drive_c/Inetpub" "$copied_drive_c/" || exit 1
+        copied_drive_c=""
+    fi
 }
 
 run_under_wine() {
