@@ -12,14 +12,19 @@ namespace {
 
 constexpr int usageError = 64;
 
-constexpr const char* usage =
+// A command line too short to run on gets what was wrong with it and the
+// synopsis alone; the description stays behind --help.
+constexpr const char* synopsis =
     "usage: confpatch EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
     "       confpatch --help | -h | /?\n"
-    "       confpatch --version\n"
+    "       confpatch --version\n";
+
+constexpr const char* description =
     "\n"
     "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
     "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
     "beside its configuration file, which is never changed.\n"
+    "1.9.x releases leave ServerConfig.xml and output6.txt alone: an old one stays.\n"
     "\n"
     "Exit status:\n"
     "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
@@ -45,14 +50,16 @@ bool asksForHelp(const char* word)
 int answerShortCommandLine(int argc, char* argv[])
 {
     if (argc == 2 && asksForHelp(argv[1])) {
-        std::cout << usage;
+        std::cout << synopsis << description;
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::cout << "confpatch " CONFPATCH_VERSION "\n";
         return 0;
     }
-    std::cerr << usage;
+    std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << argc - 1
+              << " given\n"
+              << synopsis << "'confpatch --help' tells what it does and its exit statuses.\n";
     return usageError;
 }
 
