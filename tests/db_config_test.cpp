@@ -182,6 +182,39 @@ TEST(DbConfigPatch, RefusesTagsOnTheLineThatOpensTheEntry)
     }
 }
 
+TEST(DbConfigPatch, ARefusalSaysWhatStandsThereAndWhatToDo)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::size_t line;
+        std::string_view reason;
+    } cases[] = {
+        {"tags on the line that opens the entry", lf({marker + "<password>", "b", closing}), 1,
+         "the MYSQL entry's opening line holds <user>, <password> or </Database> too, which the "
+         "patch passes over: put them on lines of their own; its result must not be applied"},
+        {"the user name on its tag line", lf({marker, "<user>root</user>", "b", closing}), 2,
+         "the user name stands on the <user> line, so the line after it would be lost: put the "
+         "value on a line of its own; its result must not be applied"},
+        {"the password on its tag line", lf({marker, "<password>b</password>", "b", closing}), 2,
+         "the password stands on the <password> line, so the line after it would be lost: put "
+         "the value on a line of its own; its result must not be applied"},
+        {"markup on a value line", lf({marker, "<user>", "<name>root</name>", closing}), 3,
+         "the line after <user> or <password> holds markup, not the value alone, and would be "
+         "lost: put the value on a line of its own; its result must not be applied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream config(c.input);
+        std::ostringstream result;
+        Refusals refusals;
+        rewriteDbConfig(config, result, refusals);
+        ASSERT_EQ(refusals.list().size(), 1U);
+        EXPECT_EQ(refusals.list()[0].lineNumber, c.line);
+        EXPECT_EQ(refusals.list()[0].reason, c.reason);
+    }
+}
+
 TEST(DbConfigPatch, ATextOneCharacterShortIsNotRecognised)
 {
     const std::string markerText = R"(name="MYSQL" enabled="true")";

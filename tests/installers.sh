@@ -158,14 +158,41 @@ expect_tools_folder() {
     [ "$listing" = "$*" ] || fail "$tools_dir holds '$listing', expected '$*'"
 }
 
-# expect_registry INSTALLER VALUE: the installer's registry value (see
+# registry_data KEY NAME: prints the text of value NAME under KEY, read in the
+# 64-bit view of the registry, where both 64-bit installers write. A `wine
+# reg` without /reg:64 reads the 32-bit view where Wine has a 32-bit loader.
+# Returns 1 when reg says that the key or the value is not there, and 2, having
+# printed why, when the query fails in any other way or gives no text: a value
+# that can't be read is never taken for one that is gone. reg's messages are
+# read in English, hence LC_ALL.
+registry_data() {
+    LC_ALL=C wine reg query "$1" /v "$2" /reg:64 >"$scratch/reg" 2>&1
+    local status=$? line
+    if [ "$status" != 0 ]; then
+        if grep -qE '^reg: Unable to find the specified registry (key|value)' "$scratch/reg"; then
+            return 1
+        fi
+        echo "wine reg query failed with status $status: $(head -c 300 "$scratch/reg")"
+        return 2
+    fi
+    line=$(tr -d '\r' <"$scratch/reg" | grep -m 1 "^ *$2  *REG_SZ ") ||
+        { echo "wine reg query gave no text: $(head -c 300 "$scratch/reg")"; return 2; }
+    sed "s/^ *$2  *REG_SZ  *//" <<<"$line"
+}
+
+# expect_registry INSTALLER [VALUE]: the installer's registry value (see
 # registry_value) holds VALUE, or with no VALUE, is not there.
 expect_registry() {
     local key name found
     read -r key name <<<"${registry_value[$1]}"
-    found=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
-        sed -n "s/^ *$name  *REG_SZ  *//p")
-    [ "$found" = "${2-}" ] || fail "registry value $key\\$name is '$found', expected '${2-}'"
+    found=$(registry_data "$key" "$name")
+    case $?,${2+expected} in
+    0,expected) [ "$found" = "$2" ] || fail "registry value $key\\$name is '$found', expected '$2'" ;;
+    0,) fail "registry value $key\\$name is '$found', expected it gone" ;;
+    1,expected) fail "registry value $key\\$name is not there, expected '$2'" ;;
+    1,) ;;
+    *) fail "registry value $key\\$name: $found" ;;
+    esac
 }
 
 nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
@@ -218,6 +245,18 @@ cases=(
     "a layout the patch would damage       | 2.1.4 | db-user-on-its-tag-line | fail | \Inetpub\DbServices\DbConfig.xml:15:"
     "a drive without a portal              | 2.1.4 | no-config-files         | fail | \Inetpub:"
 )
+
+# The registry checks read a value that must be there, and must be read in
+# the 64-bit view: Wine's Program Files folder, which is C:\Program Files only
+# there (the 32-bit view, where there is one, names C:\Program Files (x86)).
+begin_case "the registry checks read the 64-bit view"
+found=$(registry_data 'HKLM\Software\Microsoft\Windows\CurrentVersion' ProgramFilesDir)
+case $? in
+0) [ "$found" = 'C:\Program Files' ] ||
+    fail "ProgramFilesDir is '$found', expected 'C:\Program Files': not the 64-bit view" ;;
+1) fail "ProgramFilesDir is not there: not the 64-bit view" ;;
+*) fail "ProgramFilesDir: $found" ;;
+esac
 
 for row in "${cases[@]}"; do
     IFS='|' read -r case_name version tweak outcome message <<<"$row"

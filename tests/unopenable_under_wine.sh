@@ -29,6 +29,11 @@ printf '<WFS>\r\n</WFS>\r\n' >"$server/ServerConfig.xml"
 db_config='name="MYSQL" enabled="true"\r\n<user>\r\nroot\r\n</Database>\r\n'
 printf '%b' "$db_config" >"$db/DbConfig.xml"
 chown -R nobody:nogroup "$scratch/home" "$scratch/q"
+# Wine starts each program in the working directory it is given, and when
+# that has gone (the build tree that ctest runs the test in, removed or made
+# afresh by another run meanwhile), it writes "could not open working
+# directory" on the program's standard error. The test's own folder stays.
+cd "$scratch/home" || exit 1
 
 as_nobody() {
     runuser -u nobody -- env HOME="$scratch/home" WINEPREFIX="$scratch/home/prefix" \

@@ -13,14 +13,19 @@ namespace {
 
 constexpr int usageError = 64;
 
-constexpr const char* usage =
+// A command line too short to run on gets what was wrong with it and the
+// synopsis alone; the description stays behind --help.
+constexpr const char* synopsis =
     "usage: confpatch [--apply] EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
     "       confpatch --help | -h | /?\n"
-    "       confpatch --version\n"
+    "       confpatch --version\n";
+
+constexpr const char* description =
     "\n"
     "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
     "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
     "beside its configuration file, which is never changed.\n"
+    "1.9.x releases leave ServerConfig.xml and output6.txt alone: an old one stays.\n"
     "\n"
     "With --apply, a good run puts each result in place of its configuration file\n"
     "itself, keeps the configuration file as NAME.bak, and exits with 0; a failed\n"
@@ -49,19 +54,22 @@ bool asksForHelp(const char* word)
                        [word](const char* help) { return std::strcmp(word, help) == 0; });
 }
 
-// Answers a command line too short to run on: a sole help word or --version
-// is a question, anything else a mistake.
-int answerShortCommandLine(int argc, char* argv[])
+// Answers a command line too short to run on, whose values begin at
+// `firstValue`: a sole help word or --version is a question, anything else a
+// mistake.
+int answerShortCommandLine(int argc, char* argv[], int firstValue)
 {
     if (argc == 2 && asksForHelp(argv[1])) {
-        std::cout << usage;
+        std::cout << synopsis << description;
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::cout << "confpatch " CONFPATCH_VERSION "\n";
         return 0;
     }
-    std::cerr << usage;
+    std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << argc - firstValue
+              << " given\n"
+              << synopsis << "'confpatch --help' tells what it does and its exit statuses.\n";
     return usageError;
 }
 
@@ -75,7 +83,7 @@ int main(int argc, char* argv[])
     const bool applying = argc > 1 && std::strcmp(argv[1], applyOption) == 0;
     const int firstValue = applying ? 2 : 1;
     if (static_cast<std::size_t>(argc - firstValue) < requiredArguments) {
-        return answerShortCommandLine(argc, argv);
+        return answerShortCommandLine(argc, argv, firstValue);
     }
     const std::unique_ptr<Disk> disk = platformDisk();
     return runSequence(std::vector<std::string>(argv + firstValue, argv + argc), *disk, std::cerr,
