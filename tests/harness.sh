@@ -128,6 +128,27 @@ expect_absent() {
     return 0
 }
 
+# expect_messages_holding PREFIX PHRASE [PREFIX PHRASE]...: as expect_messages
+# with each PREFIX, and each line holds its PHRASE after its prefix.
+expect_messages_holding() {
+    local -a prefixes=() phrases=()
+    while [ "$#" -ge 2 ]; do
+        prefixes+=("$1")
+        phrases+=("$2")
+        shift 2
+    done
+    expect_messages "${prefixes[@]}"
+    local -a lines=()
+    mapfile -t lines <"$scratch/stderr"
+    [ "${#lines[@]}" = "${#prefixes[@]}" ] || return 0
+    local i
+    for i in "${!phrases[@]}"; do
+        [[ ${lines[i]#"${prefixes[i]}"} == *"${phrases[i]}"* ]] ||
+            fail "message '${lines[i]}' does not say '${phrases[i]}'"
+    done
+    return 0
+}
+
 # A full disk, made without one: while $file_size_limit is set, a number of
 # KiB (bash's ulimit -f counts blocks of 1024 bytes), no file may grow past
 # it. SIGXFSZ is ignored, so that a write past the limit is cut short or fails

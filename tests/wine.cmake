@@ -1,6 +1,7 @@
 # The tests of the Windows build, run under Wine: the unit tests, a check that
 # confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
 # letters, whose results must match those of the Linux build byte for byte,
+# links and files that are no files planted in the installation's folders,
 # configuration files with the read-only attribute or locked by another
 # program, and the sample installers of examples/installers.
 # tests/CMakeLists.txt includes this file in a cross build.
@@ -54,7 +55,22 @@ function(add_windows_tests target)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh
       --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
       ${PROJECT_VERSION})
-  set_tests_properties(end_to_end PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  # Both lay out an Inetpub folder on the prefix's own drive C for a while.
+  set_tests_properties(end_to_end PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    RESOURCE_LOCK wine_drive_c)
+
+  # Links, second names and files that are no files planted from Linux on drive
+  # H of the prefix, and folders that move_folder.exe tries to rename while a
+  # run holds them.
+  add_executable(move_folder ${CMAKE_CURRENT_SOURCE_DIR}/move_folder.cpp)
+  add_test(NAME hostile_folders
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/hostile_folders.sh
+      --wine ${CONFPATCH_WINEPREFIX} $<TARGET_FILE:confpatch> $<TARGET_FILE:move_folder>)
+  set_tests_properties(hostile_folders PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    RESOURCE_LOCK wine_drive_c
+    SKIP_RETURN_CODE 77)
 
   # The sample installers of examples/installers, built with makensis and wixl
   # and run under Wine on drive N of the prefix, which no other test maps.
