@@ -455,8 +455,9 @@ done
 # database configuration: the longest line that is patched, and one byte more,
 # which fails the file with 65 and names the line; its result holds the lines
 # before it. However long the line, the run holds less than three times the
-# limit: bench/measure.c tells its peak memory (under Wine, Wine's own
-# included).
+# limit: natively, bench/measure.c tells its peak memory. Under Wine it may
+# see only Wine's launcher, with the program in a process of its own, so the
+# memory is not checked there.
 line_limit=$((128 * 1024 * 1024))
 peak_limit_kib=$((3 * line_limit / 1024))
 x_bytes() { head -c "$1" /dev/zero | tr '\0' x; }
@@ -466,18 +467,22 @@ line_limit_cases=(
     "65 $((line_limit + 1))"
 )
 measure=$scratch/measure
-if cc -O2 -o "$measure" "$source_dir/bench/measure.c"; then
+if [ -n "$wine_prefix" ] || cc -O2 -o "$measure" "$source_dir/bench/measure.c"; then
     drive=H
     for row in "${line_limit_cases[@]}"; do
         read -r expected_status length <<<"$row"
         begin_case "a line of $length bytes"
         fresh_case
+        run_seconds=60
         db_config_with_line "$length" >"$(config_of db)"
         before=$(fingerprint_without "$(result_of web)" "$(result_of server)" "$(result_of db)")
-        "$measure" "${program_command[@]}" edition en en 2.1.4 H >"$scratch/measured" 2>"$scratch/stderr"
-        head -n -1 "$scratch/measured" >"$scratch/stdout"
-        read -r status _ _ peak_kib < <(tail -n 1 "$scratch/measured")
-        windows_console_lines
+        if [ -n "$wine_prefix" ]; then
+            run
+        else
+            "$measure" "$program" edition en en 2.1.4 H >"$scratch/measured" 2>"$scratch/stderr"
+            head -n -1 "$scratch/measured" >"$scratch/stdout"
+            read -r status _ _ peak_kib < <(tail -n 1 "$scratch/measured")
+        fi
         expect_status "$expected_status"
         if [ "$expected_status" = 1 ]; then
             expect_silent
@@ -488,9 +493,11 @@ if cc -O2 -o "$measure" "$source_dir/bench/measure.c"; then
         fi
         expect_file "$(result_of web)" "$web_patched"
         expect_file "$(result_of server)" "$server_patched"
-        [ "${peak_kib:-0}" -gt 0 ] && [ "$peak_kib" -lt "$peak_limit_kib" ] ||
-            fail "peak memory ${peak_kib:-?} KiB, not below three times the limit ($peak_limit_kib KiB)"
-        echo "a line of $length bytes: peak memory $peak_kib KiB"
+        if [ -z "$wine_prefix" ]; then
+            [ "${peak_kib:-0}" -gt 0 ] && [ "$peak_kib" -lt "$peak_limit_kib" ] ||
+                fail "peak memory ${peak_kib:-?} KiB, not below three times the limit ($peak_limit_kib KiB)"
+            echo "a line of $length bytes: peak memory $peak_kib KiB"
+        fi
         after=$(fingerprint_without "$(result_of web)" "$(result_of server)" "$(result_of db)")
         [ "$after" = "$before" ] || fail "changed: $(diff <(echo "$before") <(echo "$after") | head -c 600)"
     done
