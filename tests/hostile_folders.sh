@@ -242,11 +242,9 @@ plant_folder_link() {
     ln -s "$scratch/outside/$1" "$folder"
     [ -L "$folder" ] || fail "no link at $folder"
 }
+# One message however many parts lie below the folder.
 says_folder_link() {
-    local part
-    for part in ${parts_below[$1]}; do
-        printf '%s\t%s\n' "$(windows_name "$(folder_path "$1")")" "is a link, a junction or a mount point"
-    done
+    printf '%s\t%s\n' "$(windows_name "$(folder_path "$1")")" "is a link, a junction or a mount point"
 }
 parts_folder_link() { echo "${parts_below[$1]}"; }
 

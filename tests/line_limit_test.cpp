@@ -2,6 +2,7 @@
 // the text where it passes the limit and is told by its number.
 
 #include "io/line_limit.h"
+#include "io/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,30 @@ TEST(LineLengthLimit, CountsALineAcrossManyReads)
                                std::istreambuf_iterator<char>()};
     EXPECT_EQ(passedOn, within + "\r\n" + past.substr(0, limit));
     EXPECT_EQ(limited.overlongLine(), 2U);
+}
+
+TEST(LineLengthLimit, TheLineCutForItsLengthIsNotHandedOn)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a line past the limit ends the lines before it", "ab\r\n123456\ncd\n", {"ab"}},
+        {"the first line", "123456", {}},
+        {"a last line at the limit, without a line end", "ab\n12345", {"ab", "12345"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stringbuf text(c.text);
+        LineLengthLimit limited(text, 5);
+        std::istream input(&limited);
+        std::vector<std::string> lines;
+        forEachLine(input, [&](const std::string& line, std::size_t /*lineNumber*/) {
+            lines.push_back(line);
+        });
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "io/drive_path.h"
 #include "io/put_in_place.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string_view>
 
@@ -130,8 +131,14 @@ int runSequence(const std::vector<std::string>& arguments, Disk& disk, std::ostr
         // An applied run is done, or failed: 0 alone says done.
         resultSum = 0;
     }
+    // A folder on the way that fails every pair below it is told once.
+    std::vector<std::string> told;
     for (const FailureReport& failure : failures) {
-        messages << "confpatch: " << messageOf(failure) << '\n';
+        const std::string message = messageOf(failure);
+        if (std::find(told.begin(), told.end(), message) == told.end()) {
+            messages << "confpatch: " << message << '\n';
+            told.push_back(message);
+        }
     }
     return exitStatusOf(resultSum, worstOf(failures));
 }

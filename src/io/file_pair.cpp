@@ -172,7 +172,7 @@ constexpr std::string_view readFailed =
     "reading it failed here, before its end; its result must not be applied";
 constexpr std::string_view lineTooLong =
     "this line is longer than 128 MiB, which is more than the program holds: the result holds "
-    "the file only up to this line and must not be applied";
+    "the file only up to the line before it and must not be applied";
 constexpr std::string_view resultIsLink =
     "a symbolic link stands at the result file's name: it is left as it is and nothing is "
     "written; someone may have tampered with the installation";

@@ -15,7 +15,7 @@ constexpr std::size_t lineLimit = std::size_t{128} * 1024 * 1024;
 // The text of a configuration file, passed on as it is until a line runs
 // past `limit` bytes: the text then ends there, and `overlongLine` tells
 // which line it was. A line reader on top of it never holds more than
-// `limit` bytes of a line.
+// `limit` bytes of a line, and hands on nothing of the line that ran past it.
 class LineLengthLimit : public std::streambuf {
 public:
     explicit LineLengthLimit(std::streambuf& text, std::size_t limit = lineLimit);

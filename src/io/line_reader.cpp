@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include "line_limit.h"
+
 #include <cstring>
 #include <istream>
 
@@ -23,6 +25,7 @@ const std::string& LineReader::readLine()
     while (!atEnd_) {
         if (next_ == filled_ && !refill()) {
             atEnd_ = true;
+            cutForItsLength_ = wasCutForItsLength();
             break;
         }
         const char* begin = buffer_.data() + next_;
@@ -43,6 +46,14 @@ const std::string& LineReader::readLine()
         break;
     }
     return currentLine_;
+}
+
+// A line-length limit between the file and the reader ends the input in the
+// middle of the line that runs past it; that line is the one read last.
+bool LineReader::wasCutForItsLength() const
+{
+    const auto* limit = dynamic_cast<const LineLengthLimit*>(input_.rdbuf());
+    return limit != nullptr && limit->overlongLine() == lineNumber_;
 }
 
 bool LineReader::refill()

@@ -29,8 +29,13 @@ public:
     // line end. At the end of the input it returns the empty line.
     const std::string& readLine();
 
+    // Whether the line last read is the piece of a line that the input was
+    // cut at for its length (`LineLengthLimit`): not a line to be handed on.
+    bool cutForItsLength() const { return cutForItsLength_; }
+
 private:
     bool refill();
+    bool wasCutForItsLength() const;
 
     std::istream& input_;
     std::vector<char> buffer_;
@@ -39,6 +44,7 @@ private:
     bool sourceDone_ = false;
     bool atEnd_ = false;
     std::size_t lineNumber_ = 0;
+    bool cutForItsLength_ = false;
     std::string currentLine_;
 };
 
@@ -47,12 +53,16 @@ private:
 // line that the read running into the end yields is handled like any other.
 //
 // The reader stays in here, so a handler sees each line once and can't read
-// on while it still holds the line it was given.
+// on while it still holds the line it was given. A line that the input was
+// cut at for its length is not handed on: the input ends before it.
 template <typename HandleLine> void forEachLine(std::istream& input, HandleLine handleLine)
 {
     LineReader reader(input);
     while (!reader.atEnd()) {
         const std::string& line = reader.readLine();
+        if (reader.cutForItsLength()) {
+            break;
+        }
         handleLine(line, reader.lineNumber());
     }
 }
