@@ -31,19 +31,13 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
       -D SOURCE_DIR=<SOURCE_DIR>
       -P ${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake
     SOURCE_SUBDIR expat
-    # The paths of this build tree stay out of the library, so that
-    # confpatch.exe is the same in whatever folder it is built.
-    #
-    # Debian builds expat with its autotools files, which define XML_DTD as 1,
-    # and its security patches test that value (#if XML_DTD == 1); expat's
-    # CMake files define it empty. So XML_DTD is defined as 1 here, and
-    # EXPAT_DTD, which would define it again, is off: DTD support is built
-    # all the same, as in Debian's own build.
+    # cmake/expat_build.cmake defines XML_DTD as Debian's build does, and keeps
+    # the paths of this build tree out of the library.
     CMAKE_ARGS
       -D CMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
       -D CMAKE_BUILD_TYPE=Release
       -D CMAKE_INSTALL_PREFIX=<INSTALL_DIR>
-      "-D CMAKE_C_FLAGS=-DXML_DTD=1 -ffile-prefix-map=<SOURCE_DIR>=expat -ffile-prefix-map=<BINARY_DIR>=expat-build"
+      -D CMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_LIST_DIR}/expat_build.cmake
       -D EXPAT_DTD=OFF
       -D EXPAT_SHARED_LIBS=OFF
       -D EXPAT_BUILD_TOOLS=OFF
