@@ -100,11 +100,49 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
     };
     for (const FailureCase& row : cases) {
         SCOPED_TRACE(row.name);
-        const DocumentFacts facts = factsOf(row.document, row.encoding);
-        EXPECT_EQ(facts.reading, Reading::notWellFormed);
-        EXPECT_EQ(facts.failureLine, row.line);
-        EXPECT_EQ(facts.failure, row.failure);
+        for (const DocumentFacts& facts :
+             {factsOf(row.document, row.encoding),
+              readWellFormedness(byteSourceOf(row.document), row.encoding)}) {
+            EXPECT_EQ(facts.reading, Reading::notWellFormed);
+            EXPECT_EQ(facts.failureLine, row.line);
+            EXPECT_EQ(facts.failure, row.failure);
+        }
     }
+}
+
+TEST(DocumentFacts, WellFormednessAloneGathersNoFacts)
+{
+    const std::string document = "<c><appSettings>x<add key=\"k\" value=\"v\"/></appSettings>"
+                                 "<WFS/><Database name=\"MYSQL\" enabled=\"true\"/></c>";
+    const DocumentFacts all = factsOf(document);
+    const DocumentFacts alone = readWellFormedness(byteSourceOf(document), FileEncoding::bytes);
+    EXPECT_EQ(alone.reading, Reading::wellFormed);
+    EXPECT_EQ(all.settings.size() + all.appSettingsWithText.size() + all.wfsWithoutCrsUri.size() +
+                  all.mysqlAccounts.size(),
+              4U);
+    EXPECT_EQ(alone.settings.size() + alone.appSettingsWithText.size() +
+                  alone.wfsWithoutCrsUri.size() + alone.mysqlAccounts.size(),
+              0U);
+}
+
+// The parser goes through a token that is not complete yet again with each
+// chunk: a long one is handed over in chunks that grow, so that the time it
+// takes grows with its length, not with its square.
+TEST(DocumentFacts, HandsALongTokenOverInGrowingChunks)
+{
+    const std::size_t valueSize = std::size_t{16} << 20;
+    const std::string document =
+        R"(<c><add key="k" value=")" + std::string(valueSize, 'v') + R"("/></c>)";
+    std::size_t reads = 0;
+    const ByteSource source = byteSourceOf(document);
+    const ByteSource counted = [&](char* bytes, std::size_t size) {
+        ++reads;
+        return source(bytes, size);
+    };
+    const DocumentFacts facts = readDocumentFacts(counted, FileEncoding::bytes, {"k"});
+    EXPECT_EQ(facts.settings.at("k").value->size(), valueSize);
+    // In chunks of 64 KiB, it would take 256 reads.
+    EXPECT_LT(reads, 20U);
 }
 
 TEST(DocumentFacts, AFailedReadIsNoParseError)

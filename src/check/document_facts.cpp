@@ -79,7 +79,6 @@ public:
     {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &FactGatherer::onStart, &FactGatherer::onEnd);
-        XML_SetCharacterDataHandler(parser, &FactGatherer::onText);
     }
 
 private:
@@ -108,10 +107,24 @@ private:
         if (parentKind == Kind::wfs && name == "CrsUri") {
             parent->seen = true;
         }
-        open_.push_back({kindOf(name, attributes, parentKind), line()});
-        if (open_.back().kind == Kind::mysqlDatabase) {
-            accounts_.push_back({line(), {}});
+        const Kind kind = kindOf(name, attributes, parentKind);
+        // Only the elements that a fact is about need their line.
+        const std::size_t at = kind == Kind::other ? 0 : line();
+        open_.push_back({kind, at});
+        if (kind == Kind::mysqlDatabase) {
+            accounts_.push_back({at, {}});
         }
+        followText();
+    }
+
+    // Character data is looked at only where a fact needs it: the parser
+    // hands it over, converted to UTF-8, only while a handler is set.
+    void followText()
+    {
+        const Kind holder = open_.empty() ? Kind::other : open_.back().kind;
+        const bool wanted = holder == Kind::appSettings || holder == Kind::accountUser ||
+                            holder == Kind::accountPassword;
+        XML_SetCharacterDataHandler(parser_, wanted ? &FactGatherer::onText : nullptr);
     }
 
     Kind kindOf(std::string_view name, const XML_Char** attributes, Kind parentKind)
@@ -162,6 +175,7 @@ private:
     {
         const OpenElement closed = open_.back();
         open_.pop_back();
+        followText();
         switch (closed.kind) {
         case Kind::appSettings:
             if (closed.seen) {
@@ -194,9 +208,6 @@ private:
     // innermost open one.
     void text(std::string_view piece)
     {
-        if (open_.empty()) {
-            return;
-        }
         OpenElement& holder = open_.back();
         switch (holder.kind) {
         case Kind::appSettings:
@@ -241,13 +252,12 @@ const char* parserEncodingOf(FileEncoding encoding)
     }
 }
 
-// Reads from `source` until `wanted` bytes are in `bytes` or the source ends;
-// -1 when it failed.
-std::ptrdiff_t readAtLeast(const ByteSource& source, char* bytes, std::size_t size,
-                           std::size_t wanted)
+// Reads from `source` until `bytes` is full or the source ends; -1 when it
+// failed.
+std::ptrdiff_t readFull(const ByteSource& source, char* bytes, std::size_t size)
 {
     std::size_t got = 0;
-    do {
+    while (got < size) {
         const std::ptrdiff_t count = source(bytes + got, size - got);
         if (count < 0) {
             return -1;
@@ -256,8 +266,21 @@ std::ptrdiff_t readAtLeast(const ByteSource& source, char* bytes, std::size_t si
             break;
         }
         got += static_cast<std::size_t>(count);
-    } while (got < wanted);
+    }
     return static_cast<std::ptrdiff_t>(got);
+}
+
+// How many bytes to hand over next. The parser goes through a token that is
+// not complete yet again with every chunk, so a token much longer than a chunk
+// (a value of 64 MiB) would cost time that grows with the square of its
+// length. The chunks grow with the part of the document that waits after the
+// parser's last event, so that a long token is gone through a few times only.
+int nextChunkSize(XML_Parser parser, XML_Index handedOver)
+{
+    constexpr XML_Index largestChunk = 1 << 28;
+    const XML_Index lastEvent = XML_GetCurrentByteIndex(parser);
+    const XML_Index waiting = lastEvent < 0 ? 0 : handedOver - lastEvent;
+    return static_cast<int>(std::clamp<XML_Index>(waiting, chunkSize, largestChunk));
 }
 
 void noteFailure(XML_Parser parser, DocumentFacts& facts)
@@ -272,14 +295,15 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
 // out here.
 void parse(XML_Parser parser, const ByteSource& source, bool skipUtf8Mark, DocumentFacts& facts)
 {
-    bool first = true;
-    for (;;) {
-        char* buffer = static_cast<char*>(XML_GetBuffer(parser, chunkSize));
+    int size = chunkSize;
+    XML_Index handedOver = 0;
+    for (bool first = true;; first = false) {
+        char* buffer = static_cast<char*>(XML_GetBuffer(parser, size));
         if (buffer == nullptr) {
             noteFailure(parser, facts);
             return;
         }
-        std::ptrdiff_t count = readAtLeast(source, buffer, chunkSize, first ? utf8Mark.size() : 1);
+        std::ptrdiff_t count = readFull(source, buffer, static_cast<std::size_t>(size));
         if (count < 0) {
             facts.reading = Reading::readFailed;
             return;
@@ -290,7 +314,6 @@ void parse(XML_Parser parser, const ByteSource& source, bool skipUtf8Mark, Docum
             count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
             std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
         }
-        first = false;
         if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
             noteFailure(parser, facts);
@@ -299,7 +322,27 @@ void parse(XML_Parser parser, const ByteSource& source, bool skipUtf8Mark, Docum
         if (last) {
             return;
         }
+        handedOver += count;
+        size = nextChunkSize(parser, handedOver);
     }
+}
+
+// A parser told the encoding of a document; none, and the document not
+// well-formed, for an encoding that is not parsed.
+Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
+{
+    const char* parserEncoding = parserEncodingOf(encoding);
+    if (parserEncoding == nullptr) {
+        facts.reading = Reading::notWellFormed;
+        facts.failure = "an encoding that is not parsed";
+        return nullptr;
+    }
+    Parser parser(XML_ParserCreate(parserEncoding));
+    if (!parser) {
+        facts.reading = Reading::notWellFormed;
+        facts.failure = "no memory for the parser";
+    }
+    return parser;
 }
 
 }  // namespace
@@ -308,20 +351,21 @@ DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
                                 const std::vector<std::string_view>& valuesKept)
 {
     DocumentFacts facts;
-    const char* parserEncoding = parserEncodingOf(encoding);
-    if (parserEncoding == nullptr) {
-        facts.reading = Reading::notWellFormed;
-        facts.failure = "an encoding that is not parsed";
-        return facts;
+    const Parser parser = parserFor(encoding, facts);
+    if (parser) {
+        const FactGatherer gatherer(parser.get(), valuesKept, facts);
+        parse(parser.get(), source, encoding == FileEncoding::bytes, facts);
     }
-    const Parser parser(XML_ParserCreate(parserEncoding));
-    if (!parser) {
-        facts.reading = Reading::notWellFormed;
-        facts.failure = "no memory for the parser";
-        return facts;
+    return facts;
+}
+
+DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding)
+{
+    DocumentFacts facts;
+    const Parser parser = parserFor(encoding, facts);
+    if (parser) {
+        parse(parser.get(), source, encoding == FileEncoding::bytes, facts);
     }
-    const FactGatherer gatherer(parser.get(), valuesKept, facts);
-    parse(parser.get(), source, encoding == FileEncoding::bytes, facts);
     return facts;
 }
 

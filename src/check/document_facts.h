@@ -101,6 +101,11 @@ struct DocumentFacts {
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
                                 const std::vector<std::string_view>& valuesKept = {});
 
+// Reads the document that `source` gives only to tell whether it is
+// well-formed, as `readDocumentFacts` reads it: the facts about its contents
+// are left empty, and cost neither memory nor time.
+DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding);
+
 // A byte source over `bytes`, which must outlive it, giving at most
 // `largestRead` bytes a call.
 ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);

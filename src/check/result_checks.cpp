@@ -225,7 +225,8 @@ CheckFindings checkWebResult(const ByteSource& config, const ByteSource& result,
 CheckFindings checkServerResult(const ByteSource& config, const ByteSource& result,
                                 FileEncoding encoding)
 {
-    const DocumentFacts configFacts = readDocumentFacts(config, encoding);
+    // Of the configuration, only whether it parses matters.
+    const DocumentFacts configFacts = readWellFormedness(config, encoding);
     if (configFacts.reading != Reading::wellFormed) {
         return {};
     }
@@ -235,7 +236,7 @@ CheckFindings checkServerResult(const ByteSource& config, const ByteSource& resu
 CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
                             FileEncoding encoding)
 {
-    const DocumentFacts configFacts = readDocumentFacts(config, encoding);
+    const DocumentFacts configFacts = readWellFormedness(config, encoding);
     if (configFacts.reading != Reading::wellFormed) {
         return {};
     }
