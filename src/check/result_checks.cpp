@@ -3,14 +3,8 @@
 #include "io/utf16_streams.h"
 #include "patches/db_config.h"
 
+#include <iterator>
 #include <sstream>
-
-const std::vector<ReleaseKey> releaseKeys = {
-    {"internalVersion", &WebConfigParams::internalVersion},
-    {"externalVersion", &WebConfigParams::externalVersion},
-    {"supportedLanguages", &WebConfigParams::supportedLanguages},
-    {"defaultLanguage", &WebConfigParams::defaultLanguage},
-};
 
 namespace {
 
@@ -42,7 +36,7 @@ std::string shown(std::string_view text)
 std::vector<std::string_view> releaseKeyNames()
 {
     std::vector<std::string_view> names;
-    names.reserve(releaseKeys.size());
+    names.reserve(std::size(releaseKeys));
     for (const ReleaseKey& key : releaseKeys) {
         names.push_back(key.key);
     }

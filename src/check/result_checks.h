@@ -10,9 +10,11 @@
 // checked, and each place where the result breaks one is a finding. A result
 // that is not well-formed gives that finding alone.
 //
-// The configuration and its result are read once each, in chunks, in the
-// configuration file's encoding (see `readDocumentFacts`); the result file of a
-// patch is always in the encoding of its configuration file.
+// The configuration and its result are read once each, in chunks, from where
+// their sources stand to their end, in the configuration file's encoding (see
+// `readDocumentFacts`); the result file of a patch is always in the encoding
+// of its configuration file, and must be written whole before it is checked.
+// When the configuration is not well-formed, the result is not read at all.
 
 #include "check/document_facts.h"
 #include "io/file_encoding.h"
@@ -57,9 +59,9 @@ CheckFindings checkServerResult(const ByteSource& config, const ByteSource& resu
 CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
                             FileEncoding encoding);
 
-// The rules themselves, over the facts of a configuration file and its result
-// that were read with the values of `releaseKeys` kept. The checks above read
-// the two documents and call these.
+// The rules themselves, over the facts of a configuration file and of its
+// result, the result's read with the values of `releaseKeys` kept. The checks
+// above read the two documents and call these.
 
 // The keys whose values come from the command line, each with the value that
 // the web patch writes for it.
@@ -67,7 +69,12 @@ struct ReleaseKey {
     std::string_view key;
     const std::string WebConfigParams::*value;
 };
-extern const std::vector<ReleaseKey> releaseKeys;
+inline constexpr ReleaseKey releaseKeys[] = {
+    {"internalVersion", &WebConfigParams::internalVersion},
+    {"externalVersion", &WebConfigParams::externalVersion},
+    {"supportedLanguages", &WebConfigParams::supportedLanguages},
+    {"defaultLanguage", &WebConfigParams::defaultLanguage},
+};
 
 // What a value that the patch writes into an attribute is, once the parser
 // has read it in a file of `encoding`: references resolved, and in a byte file
