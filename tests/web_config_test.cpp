@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -316,6 +318,55 @@ TEST(WebConfigPatch, AKeyOneCharacterShortIsNotRecognised)
         Refusals refusals;
         EXPECT_EQ(rewriteWebConfig(release, config, result, refusals), noBlock);
         EXPECT_EQ(result.str(), line + "\r\n</a>\r\n");
+    }
+}
+
+// The keys whose lines the machine writes of its own, which the check of its
+// result holds it to.
+TEST(WebConfigPatch, ReportsTheKeysItWrites)
+{
+    const WrittenKeys blockKeys = {"internalVersion",    "externalVersion",
+                                   "supportedLanguages", "defaultLanguage",
+                                   "skyloompath",        "portalpath",
+                                   "skyloomcsspath",     "defaultmapconfig",
+                                   "adminmapconfig",     "defaultSubscribeCustomer_id"};
+    const auto without = [&blockKeys](std::initializer_list<std::string_view> keys) {
+        WrittenKeys written = blockKeys;
+        for (const std::string_view key : keys) {
+            written.erase(key);
+        }
+        return written;
+    };
+    struct WrittenCase {
+        const char* name;
+        std::string input;
+        WrittenKeys written;
+    };
+    const WrittenCase cases[] = {
+        {"no settings run", "<a>\n</a>", {}},
+        {"replaced lines, and a block without the copied key",
+         "<add key=\"defaultLanguage\" value=\"de\"/>\n<add key=\"shpImportMaxErrors\" "
+         "value=\"1\"/>\n<add key=\"portalpath\" value=\"/p/\"/>\n</a>",
+         [&] {
+             WrittenKeys written = without({"portalpath"});
+             written.insert("shpImportMaxErrors");
+             return written;
+         }()},
+        {"a run still open at the end gets no block",
+         "<add key=\"internalVersion\" value=\"1\"/>",
+         {"internalVersion"}},
+        {"a commented-out setting is replaced all the same",
+         "<!-- <add key=\"supportedLanguages\" value=\"de\"/> -->\n</a>", blockKeys},
+        {"an unknown setting is copied", "<add key=\"smtpServer\" value=\"m\"/>\n</a>", blockKeys},
+    };
+    for (const WrittenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream config(c.input);
+        std::ostringstream result;
+        Refusals refusals;
+        WrittenKeys written;
+        rewriteWebConfig(release, config, result, refusals, &written);
+        EXPECT_EQ(written, c.written);
     }
 }
 

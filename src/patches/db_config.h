@@ -5,6 +5,12 @@
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>
+#include <string_view>
+
+// The portal's database account, which the patch writes into every MYSQL
+// entry and which the check of its result expects there.
+constexpr std::string_view portalUser = "tarvik";
+constexpr std::string_view portalPassword = "tarvik580";
 
 // The database patch's result, by what it adds to the exit status: nothing.
 enum class DbResult { ran = 0 };

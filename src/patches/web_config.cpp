@@ -51,6 +51,14 @@ struct ComposedLine {
     const std::string WebConfigParams::*value = nullptr;
 };
 
+// The key that a composed line sets: what stands between its first pair of
+// double quotes.
+constexpr std::string_view keyOf(const ComposedLine& line)
+{
+    const std::size_t start = line.text.find('"') + 1;
+    return line.text.substr(start, line.text.find('"', start) - start);
+}
+
 constexpr std::string_view indent = "        ";
 constexpr std::string_view valueEnd = R"("/>)";
 
@@ -121,6 +129,20 @@ constexpr bool noKeyHoldsAnother()
 }
 static_assert(noKeyHoldsAnother(), "every key must be recognisable on its own");
 
+// The keys that the machine reports as written are those of the lines it
+// writes; a line that replaces a setting sets the key it was recognised by.
+constexpr std::size_t replacementsOfAnotherKey()
+{
+    std::size_t count = 0;
+    for (const KeyRow& row : recognitionTable) {
+        if (row.replacement != nullptr && keyOf(*row.replacement) != row.key) {
+            ++count;
+        }
+    }
+    return count;
+}
+static_assert(replacementsOfAnotherKey() == 0, "a replacement line must set its row's key");
+
 // The missing-settings block, written before the line that ends a settings
 // run: in this order, the line of every mark still clear. The import limits
 // are never added.
@@ -169,8 +191,12 @@ const KeyRow* recognise(std::string_view settingsLine)
     return nullptr;
 }
 
-void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfigParams& params)
+void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfigParams& params,
+                   WrittenKeys* written)
 {
+    if (written != nullptr) {
+        written->insert(keyOf(line));
+    }
     if (line.value == nullptr) {
         writer.writeLine({indent, line.text});
     } else {
@@ -178,11 +204,12 @@ void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfig
     }
 }
 
-void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, SeenMarks& seen)
+void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, SeenMarks& seen,
+                          WrittenKeys* written)
 {
     for (const BlockRow& row : missingSettingsBlock) {
         if (!seen.test(bitOf(row.mark))) {
-            writeComposed(writer, *row.line, params);
+            writeComposed(writer, *row.line, params, written);
         }
     }
     // The version pair is added once per file. The fixed settings keep their
@@ -252,7 +279,7 @@ std::optional<std::string_view> unsoundSettingsLine(std::string_view line, bool 
 }  // namespace
 
 WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
-                           std::ostream& result, Refusals& refusals)
+                           std::ostream& result, Refusals& refusals, WrittenKeys* written)
 {
     LineWriter writer(result);
     enum class State { Outside, InRun };
@@ -268,7 +295,7 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
                 refusals.refuse(lineNumber, *reason);
             }
             if (replaced) {
-                writeComposed(writer, *row->replacement, params);
+                writeComposed(writer, *row->replacement, params, written);
             } else {
                 writer.writeLine(line);
             }
@@ -281,7 +308,7 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
         // The line that ends a run comes after the block that fills the run's
         // gaps. A run still open when the input ends gets no block.
         if (state == State::InRun) {
-            writeMissingSettings(writer, params, seen);
+            writeMissingSettings(writer, params, seen, written);
             blockWritten = true;
             state = State::Outside;
         }

@@ -5,7 +5,9 @@
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>
+#include <set>
 #include <string>
+#include <string_view>
 
 // What the web patch writes into the site's settings.
 struct WebConfigParams {
@@ -27,8 +29,15 @@ enum class WebResult {
 // giving output5.txt beside it.
 PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation);
 
+// The keys whose lines the web patch wrote, by replacing a settings line or in
+// a missing-settings block.
+using WrittenKeys = std::set<std::string_view>;
+
 // The web patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a settings line that goes on to the next
-// line, and a replaced one that holds more markup than its setting.
+// line, and a replaced one that holds more markup than its setting. When
+// `written` is given, it gets the key of every line that the machine writes
+// of its own.
 WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
-                           std::ostream& result, Refusals& refusals);
+                           std::ostream& result, Refusals& refusals,
+                           WrittenKeys* written = nullptr);

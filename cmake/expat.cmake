@@ -1,0 +1,72 @@
+# expat, the XML parser that the checks of a result read it with, as the
+# imported library confpatch_expat. It is linked statically everywhere, so that
+# the program needs nothing beside it that it did not need before.
+#
+# Native: Debian's libexpat1-dev, whose libexpat.a is linked.
+#
+# Windows: built here with the cross compiler from Debian's source package
+# expat, at the version pinned below, fetched with `apt-get source`. That
+# needs a deb-src entry for the Debian archive (.ci/run adds one) and
+# dpkg-dev. The package's .orig tarball must have the SHA-256 pinned below;
+# apt checks the rest of the package against the archive's signed index, and
+# dpkg-source applies Debian's patches. expat is built with its own CMake
+# files, as a static library, without its tools, examples and tests.
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(CONFPATCH_EXPAT_PACKAGE_VERSION 2.5.0-1+deb12u2)
+  set(CONFPATCH_EXPAT_ORIG_SHA256
+    ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757)
+
+  include(ExternalProject)
+  set(expat_prefix ${CMAKE_BINARY_DIR}/expat)
+  set(expat_installed ${expat_prefix}/installed)
+  ExternalProject_Add(expat_windows
+    PREFIX ${expat_prefix}
+    INSTALL_DIR ${expat_installed}
+    DOWNLOAD_COMMAND ${CMAKE_COMMAND}
+      -D PACKAGE=expat
+      -D VERSION=${CONFPATCH_EXPAT_PACKAGE_VERSION}
+      -D ORIG_SHA256=${CONFPATCH_EXPAT_ORIG_SHA256}
+      -D DOWNLOAD_DIR=<DOWNLOAD_DIR>
+      -D SOURCE_DIR=<SOURCE_DIR>
+      -P ${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake
+    SOURCE_SUBDIR expat
+    # cmake/expat_build.cmake defines XML_DTD as Debian's build does, and keeps
+    # the paths of this build tree out of the library.
+    CMAKE_ARGS
+      -D CMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+      -D CMAKE_BUILD_TYPE=Release
+      -D CMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+      -D CMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_LIST_DIR}/expat_build.cmake
+      -D EXPAT_DTD=OFF
+      -D EXPAT_SHARED_LIBS=OFF
+      -D EXPAT_BUILD_TOOLS=OFF
+      -D EXPAT_BUILD_EXAMPLES=OFF
+      -D EXPAT_BUILD_TESTS=OFF
+      -D EXPAT_BUILD_DOCS=OFF
+      -D EXPAT_BUILD_FUZZERS=OFF
+      -D EXPAT_BUILD_PKGCONFIG=OFF
+    BUILD_BYPRODUCTS ${expat_installed}/lib/libexpat.a
+  )
+  # The headers are installed only when expat is built; the folder is named
+  # before that.
+  file(MAKE_DIRECTORY ${expat_installed}/include)
+  add_library(confpatch_expat STATIC IMPORTED GLOBAL)
+  set_target_properties(confpatch_expat PROPERTIES
+    IMPORTED_LOCATION ${expat_installed}/lib/libexpat.a
+    INTERFACE_INCLUDE_DIRECTORIES ${expat_installed}/include
+    INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
+  add_dependencies(confpatch_expat expat_windows)
+else()
+  find_path(CONFPATCH_EXPAT_INCLUDE_DIR expat.h)
+  find_library(CONFPATCH_EXPAT_LIBRARY NAMES libexpat.a)
+  if(NOT CONFPATCH_EXPAT_INCLUDE_DIR OR NOT CONFPATCH_EXPAT_LIBRARY)
+    message(FATAL_ERROR
+      "The result checks need expat's static library and headers: install Debian's "
+      "libexpat1-dev (apt-get install -y libexpat1-dev).")
+  endif()
+  add_library(confpatch_expat STATIC IMPORTED GLOBAL)
+  set_target_properties(confpatch_expat PROPERTIES
+    IMPORTED_LOCATION ${CONFPATCH_EXPAT_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${CONFPATCH_EXPAT_INCLUDE_DIR})
+endif()

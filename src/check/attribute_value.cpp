@@ -1,0 +1,118 @@
+#include "check/attribute_value.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::string_view predefinedReferences[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+
+// The characters that XML allows in a document, by code point.
+constexpr bool isXmlCharacter(unsigned long codePoint)
+{
+    return codePoint == 0x9 || codePoint == 0xA || codePoint == 0xD ||
+           (codePoint >= 0x20 && codePoint <= 0xD7FF) ||
+           (codePoint >= 0xE000 && codePoint <= 0xFFFD) ||
+           (codePoint >= 0x10000 && codePoint <= 0x10FFFF);
+}
+
+// How a reference that begins at a '&' turned out.
+enum class Reference { sound, unknown, forbiddenCharacter };
+
+// A character reference, `text` beginning with "&#": &#DIGITS; or
+// &#xHEXDIGITS;, naming an allowed character.
+Reference characterReference(std::string_view text)
+{
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    const unsigned long base = hex ? 16 : 10;
+    constexpr unsigned long beyondUnicode = 0x110000;
+    unsigned long codePoint = 0;
+    std::size_t at = hex ? 3 : 2;
+    const std::size_t digitsStart = at;
+    for (; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c))) {
+            break;
+        }
+        const unsigned long digit = std::isdigit(c) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        // Past the last code point the number only matters as too large.
+        codePoint = std::min(codePoint * base + digit, beyondUnicode);
+    }
+    if (at == digitsStart || at == text.size() || text[at] != ';') {
+        return Reference::unknown;
+    }
+    return isXmlCharacter(codePoint) ? Reference::sound : Reference::forbiddenCharacter;
+}
+
+Reference referenceAt(std::string_view text)
+{
+    for (const std::string_view reference : predefinedReferences) {
+        if (text.substr(0, reference.size()) == reference) {
+            return Reference::sound;
+        }
+    }
+    if (text.substr(0, 2) == "&#") {
+        return characterReference(text);
+    }
+    return Reference::unknown;
+}
+
+std::string hexByte(unsigned char byte)
+{
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    return {'0', 'x', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+}
+
+std::optional<std::string> faultAt(std::string_view value, std::size_t at)
+{
+    const auto byte = static_cast<unsigned char>(value[at]);
+    const std::string where = " at byte " + std::to_string(at + 1);
+    if (byte == '"') {
+        return "holds '\"'" + where + ", which would end the attribute value";
+    }
+    if (byte == '<') {
+        return "holds '<'" + where + ", which an attribute value can't hold: write it as &lt;";
+    }
+    if (byte < 0x20) {
+        const bool lineEnd = byte == '\n' || byte == '\r';
+        return "holds the control character " + hexByte(byte) + (lineEnd ? " (a line end)" : "") +
+               where + ", which an attribute value can't hold as it is";
+    }
+    if (byte == '&') {
+        switch (referenceAt(value.substr(at))) {
+        case Reference::sound:
+            return std::nullopt;
+        case Reference::unknown:
+            return "holds '&'" + where +
+                   " that begins none of &amp; &lt; &gt; &quot; &apos; &#DIGITS; &#xHEXDIGITS;: "
+                   "write a '&' as &amp;";
+        case Reference::forbiddenCharacter:
+            return "holds a character reference" + where +
+                   " to a character that XML does not allow";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> attributeValueFault(std::string_view value)
+{
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (auto fault = faultAt(value, at)) {
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> attributeArgumentFaults(std::initializer_list<AttributeArgument> arguments)
+{
+    std::vector<std::string> faults;
+    for (const AttributeArgument& argument : arguments) {
+        if (auto fault = attributeValueFault(argument.value)) {
+            faults.push_back(std::string(argument.name) + " " + *fault);
+        }
+    }
+    return faults;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// An XML document read with expat as the portal reads it, and turned into the
+// few facts that the checks of a result look at: whether it is well-formed,
+// its settings, and what stands inside its appSettings, WFS and MYSQL
+// Database elements. Nothing else of the document is kept.
+
+#include "io/file_encoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the bytes of a document come from: each call fills `bytes` with up to
+// `size` next bytes of it and returns how many, 0 at its end, or -1 when a
+// read failed. A call may give fewer bytes than asked for before the end.
+using ByteSource = std::function<std::ptrdiff_t(char* bytes, std::size_t size)>;
+
+// How far a document was read.
+enum class Reading {
+    wellFormed,
+    // Parsing stopped at an error, which `DocumentFacts::failure` tells.
+    notWellFormed,
+    // The byte source failed before the document's end.
+    readFailed,
+};
+
+// A setting: an `add` element with a `key` attribute, anywhere in the
+// document. Of several with the same key, the last one in document order
+// takes effect, and it is the one described.
+struct Setting {
+    // The line of its start tag, counted from 1, as the parser counts lines
+    // (a CR alone ends a line too).
+    std::size_t line = 0;
+    // Its `value` attribute in UTF-8, references resolved, when the reader was
+    // asked to keep the value of this key and the element has one.
+    std::optional<std::string> value;
+};
+
+// A user and a password as a MYSQL Database element holds them: the text of
+// its first `user` and of its first `password` child element, each absent
+// when there is no such child. A text is the character data directly inside
+// the child, joined, without leading and trailing space, tab, CR and LF.
+struct Account {
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+
+    bool operator<(const Account& other) const
+    {
+        return user != other.user ? user < other.user : password < other.password;
+    }
+    bool operator==(const Account& other) const
+    {
+        return user == other.user && password == other.password;
+    }
+};
+
+// What the checks know of a document.
+//
+// The facts about elements are kept so that they take no more memory for a
+// long document than for a short one, as long as the document is sound: the
+// elements that break a rule are listed, and the accounts are listed once
+// each, however many elements hold the same one.
+struct DocumentFacts {
+    Reading reading = Reading::wellFormed;
+    // Where and why a document that is not well-formed stopped parsing:
+    // expat's words for the error.
+    std::size_t failureLine = 0;
+    std::string failure;
+
+    // The settings by key; how many there are depends on the keys, not on the
+    // length of the document.
+    std::map<std::string, Setting, std::less<>> settings;
+    // The lines of the appSettings elements that hold text other than
+    // whitespace directly inside them (not inside their children; comments
+    // are not text).
+    std::vector<std::size_t> appSettingsWithText;
+    // The lines of the WFS elements that have no CrsUri child element.
+    std::vector<std::size_t> wfsWithoutCrsUri;
+    // The accounts of the Database elements whose name is MYSQL and whose
+    // enabled is true, each with the line of the first element that holds it.
+    std::map<Account, std::size_t> mysqlAccounts;
+};
+
+// Reads the document that `source` gives, in chunks, and tells its facts. The
+// value of a setting is kept only for the keys in `valuesKept`: a value may be
+// as long as a file's longest line.
+//
+// A document in bytes (UTF-8, ANSI) is parsed as ISO-8859-1, whatever its
+// XML declaration says, after its UTF-8 mark if it has one: every byte is a
+// character of its own, so UTF-8 and ANSI documents parse alike, and what the
+// parser gives for a byte above 0x7F is that character in UTF-8. A UTF-16
+// document is parsed in the byte order that `encoding` names. Element names
+// are compared as they are written, without namespace processing. A document
+// in any other encoding is not parsed, and is not well-formed.
+DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
+                                const std::vector<std::string_view>& valuesKept = {});
+
+// Reads the document that `source` gives only to tell whether it is
+// well-formed, as `readDocumentFacts` reads it: the facts about its contents
+// are left empty, and cost neither memory nor time.
+DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding);
+
+// A byte source over `bytes`, which must outlive it, giving at most
+// `largestRead` bytes a call.
+ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);

@@ -1,0 +1,238 @@
+#include "check/result_checks.h"
+
+#include "io/utf16_streams.h"
+#include "patches/db_config.h"
+
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+// A text as a message shows it: in double quotes, printable ASCII as it is and
+// every other byte in hex, and cut short when it is long (a value can be as
+// long as a line).
+std::string shown(std::string_view text)
+{
+    constexpr std::size_t longest = 60;
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hexDigits[byte >> 4];
+            out += hexDigits[byte & 0xF];
+        }
+    }
+    out += '"';
+    if (text.size() > longest) {
+        out += "...";
+    }
+    return out;
+}
+
+std::vector<std::string_view> releaseKeyNames()
+{
+    std::vector<std::string_view> names;
+    names.reserve(std::size(releaseKeys));
+    for (const ReleaseKey& key : releaseKeys) {
+        names.push_back(key.key);
+    }
+    return names;
+}
+
+// The finding of a result that could not be read through as XML; nothing when
+// it could.
+std::optional<CheckFinding> unreadableResult(const DocumentFacts& result)
+{
+    switch (result.reading) {
+    case Reading::wellFormed:
+        return std::nullopt;
+    case Reading::notWellFormed:
+        return CheckFinding{result.failureLine,
+                            "well-formed: the result is not well-formed XML: " + result.failure};
+    case Reading::readFailed:
+        return CheckFinding{0, "well-formed: the result could not be read back to check it"};
+    }
+    return std::nullopt;
+}
+
+// Where the configuration parses, the result must parse too; where it
+// doesn't, nothing is checked. The rules of a file's kind are checked only
+// when both parse.
+template <typename Rules>
+CheckFindings whenBothParse(const DocumentFacts& config, const DocumentFacts& result, Rules rules)
+{
+    if (config.reading != Reading::wellFormed) {
+        return {};
+    }
+    if (auto finding = unreadableResult(result)) {
+        return {std::move(*finding)};
+    }
+    CheckFindings findings;
+    rules(findings);
+    return findings;
+}
+
+void checkNoSettingLost(const DocumentFacts& config, const DocumentFacts& result,
+                        CheckFindings& findings)
+{
+    for (const auto& [key, setting] : config.settings) {
+        if (result.settings.count(key) == 0) {
+            findings.push_back({0, "no setting lost: " + shown(key) + " (line " +
+                                       std::to_string(setting.line) +
+                                       " of the configuration) is not among the result's "
+                                       "settings"});
+        }
+    }
+}
+
+void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
+                       const WebConfigParams& release, FileEncoding encoding,
+                       const WrittenKeys& written, CheckFindings& findings)
+{
+    const std::string rule = "release values take effect: " + std::string(key.key);
+    const auto found = result.settings.find(key.key);
+    if (found == result.settings.end()) {
+        if (written.count(key.key) != 0) {
+            findings.push_back({0, rule + " was written, but is not among the result's settings "
+                                          "(is it inside a comment?)"});
+        }
+        return;
+    }
+    const Setting& setting = found->second;
+    const std::optional<std::string> expected = valueAsRead(release.*key.value, encoding);
+    if (setting.value && setting.value == expected) {
+        return;
+    }
+    std::string what = setting.value ? " is " + shown(*setting.value) : " has no value";
+    what += " where it takes effect, ";
+    what += expected ? "not the release's " + shown(*expected)
+                     : "and the release's value can't stand in an XML attribute";
+    findings.push_back({setting.line, rule + what});
+}
+
+// Stray text in appSettings is allowed only where the configuration had some
+// already: the patch must not be the one that put it there.
+void checkNoStrayText(const DocumentFacts& config, const DocumentFacts& result,
+                      CheckFindings& findings)
+{
+    if (!config.appSettingsWithText.empty()) {
+        return;
+    }
+    for (const std::size_t line : result.appSettingsWithText) {
+        findings.push_back({line, "no stray text: appSettings holds text directly inside it, "
+                                  "which no appSettings of the configuration does"});
+    }
+}
+
+void checkAccountPart(const std::optional<std::string>& text, std::string_view part,
+                      std::string_view expected, bool showText, std::size_t line,
+                      CheckFindings& findings)
+{
+    const std::string rule = "account written: the MYSQL Database element";
+    if (!text) {
+        findings.push_back({line, rule + " has no " + std::string(part) + " child element"});
+    } else if (*text != expected) {
+        std::string what = rule + "'s first " + std::string(part) + " is ";
+        what += showText ? shown(*text) + ", not the portal's " + shown(expected)
+                         : "not the portal's " + std::string(part);
+        findings.push_back({line, what});
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> valueAsRead(std::string_view written, FileEncoding encoding)
+{
+    // The value in an element of its own, in the file's encoding, read by the
+    // very parser that reads the result.
+    constexpr std::string_view key = "release";
+    std::string document = R"(<add key="release" value=")";
+    document.append(written).append(R"("/>)");
+    if (encoding == FileEncoding::utf16LittleEndian || encoding == FileEncoding::utf16BigEndian) {
+        std::stringbuf encoded;
+        Utf16Encoder encoder(encoded, encoding == FileEncoding::utf16LittleEndian
+                                          ? ByteOrder::littleEndian
+                                          : ByteOrder::bigEndian);
+        encoder.sputn(document.data(), static_cast<std::streamsize>(document.size()));
+        encoder.pubsync();
+        document = encoded.str();
+    }
+    DocumentFacts facts = readDocumentFacts(byteSourceOf(document), encoding, {key});
+    if (facts.reading != Reading::wellFormed) {
+        return std::nullopt;
+    }
+    return facts.settings.at(std::string(key)).value;
+}
+
+CheckFindings webFindings(const DocumentFacts& config, const DocumentFacts& result,
+                          const WebConfigParams& release, FileEncoding encoding,
+                          const WrittenKeys& written)
+{
+    return whenBothParse(config, result, [&](CheckFindings& findings) {
+        checkNoSettingLost(config, result, findings);
+        for (const ReleaseKey& key : releaseKeys) {
+            checkReleaseValue(key, result, release, encoding, written, findings);
+        }
+        checkNoStrayText(config, result, findings);
+    });
+}
+
+CheckFindings serverFindings(const DocumentFacts& config, const DocumentFacts& result)
+{
+    return whenBothParse(config, result, [&](CheckFindings& findings) {
+        for (const std::size_t line : result.wfsWithoutCrsUri) {
+            findings.push_back(
+                {line, "every WFS has a CrsUri: the WFS element has no CrsUri child element"});
+        }
+    });
+}
+
+CheckFindings dbFindings(const DocumentFacts& config, const DocumentFacts& result)
+{
+    return whenBothParse(config, result, [&](CheckFindings& findings) {
+        for (const auto& [account, line] : result.mysqlAccounts) {
+            checkAccountPart(account.user, "user", portalUser, true, line, findings);
+            // A password is not shown in a message.
+            checkAccountPart(account.password, "password", portalPassword, false, line, findings);
+        }
+    });
+}
+
+CheckFindings checkWebResult(const ByteSource& config, const ByteSource& result,
+                             FileEncoding encoding, const WebConfigParams& release,
+                             const WrittenKeys& written)
+{
+    // The configuration's values are not compared with anything: only the
+    // result's are kept.
+    const DocumentFacts configFacts = readDocumentFacts(config, encoding);
+    if (configFacts.reading != Reading::wellFormed) {
+        return {};
+    }
+    return webFindings(configFacts, readDocumentFacts(result, encoding, releaseKeyNames()), release,
+                       encoding, written);
+}
+
+CheckFindings checkServerResult(const ByteSource& config, const ByteSource& result,
+                                FileEncoding encoding)
+{
+    // Of the configuration, only whether it parses matters.
+    const DocumentFacts configFacts = readWellFormedness(config, encoding);
+    if (configFacts.reading != Reading::wellFormed) {
+        return {};
+    }
+    return serverFindings(configFacts, readDocumentFacts(result, encoding));
+}
+
+CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
+                            FileEncoding encoding)
+{
+    const DocumentFacts configFacts = readWellFormedness(config, encoding);
+    if (configFacts.reading != Reading::wellFormed) {
+        return {};
+    }
+    return dbFindings(configFacts, readDocumentFacts(result, encoding));
+}
