@@ -406,6 +406,57 @@ for row in "${refused_layouts[@]}"; do
     [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
 done
 
+# Layouts that the line rules pass but that leave the release without effect:
+# the XML check reads each result and refuses it with 65, naming the result
+# file, its line and the rule. Each row: the part, the message's beginning,
+# the configuration.
+checked_layouts=(
+    'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add\r\n      key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n'
+    'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add value="2.0.7" key="internalVersion" />\r\n  </appSettings>\r\n</configuration>\r\n'
+    'server|D:\Inetpub\Skyloom\portal\output6.txt:2: every WFS has a CrsUri||<ServerConfig>\r\n    <WFS enabled="true">\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
+    'server|D:\Inetpub\Skyloom\portal\output6.txt:2: every WFS has a CrsUri||<ServerConfig>\r\n    <WFS >\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
+    'db|D:\Inetpub\DbServices\output2.txt:2: account written||<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user type="plain">\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
+    "db|D:\\Inetpub\\DbServices\\output2.txt:2: account written|D:\\Inetpub\\DbServices\\output2.txt:2: account written|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      root\\r\\n    </user>\\r\\n    <password>\\r\\n      secret\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n"
+    'db|D:\Inetpub\DbServices\output2.txt:2: account written|D:\Inetpub\DbServices\output2.txt:2: account written|<Databases>\r\n  <Database enabled="true" name="MYSQL">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
+)
+for row in "${checked_layouts[@]}"; do
+    IFS='|' read -r part message second layout <<<"$row"
+    begin "a $part layout that the XML check refuses: $message"
+    lay_installation D
+    "lay_${part}_config" D "$layout"
+    run edition en,de fr 2.1.4 D
+    expect_status 65
+    if [ -n "$second" ]; then
+        expect_messages "confpatch: $message" "confpatch: $second"
+    else
+        expect_messages "confpatch: $message"
+    fi
+    for other in web server db; do
+        [ "$other" = "$part" ] && continue
+        patched=${other}_patched
+        expect_file "$("${other}_result" D)" "${!patched}"
+    done
+done
+
+# A value that can't stand in an XML attribute is refused before any file is
+# touched: 64, one line naming the argument, and no usage text.
+refused_values=(
+    'LANGUAGES|en"de|fr|2.1.4'
+    'DEFAULT_LANGUAGE|en,de|<fr|2.1.4'
+    'VERSION|en,de|fr|2.1&4'
+)
+for row in "${refused_values[@]}"; do
+    IFS='|' read -r argument languages default version <<<"$row"
+    begin "a $argument that can't stand in an attribute"
+    lay_installation D
+    listing >"$scratch/before"
+    run edition "$languages" "$default" "$version" D
+    expect_status 64
+    expect_messages "confpatch: $argument holds "
+    listing >"$scratch/after"
+    cmp -s "$scratch/before" "$scratch/after" || fail "files were made: $(diff "$scratch/before" "$scratch/after")"
+done
+
 # utf16 ENCODING BYTES: BYTES (printf %b escapes) in ENCODING, with its mark.
 utf16() {
     case $1 in

@@ -50,16 +50,18 @@ expect_db_config_huge_line() {
     expect_same "$db/output2.txt" <(thirty_two_mib_of_x; printf '\r\n')
 }
 
-web_config_huge_setting() { { huge_setting; printf '\n'; } >"$web/webconfig.xml"; }
+# A whole document, so that the result is read by the XML check too.
+web_config_huge_setting() {
+    { printf '<appSettings>\n'; huge_setting; printf '\n</appSettings>\n'; } >"$web/webconfig.xml"
+}
 expect_web_config_huge_setting() {
     [ -f "$web/output5.txt" ] || { fail "$web/output5.txt is missing"; return; }
-    head -n 1 "$web/output5.txt" >"$scratch/first_line"
-    tail -n +2 "$web/output5.txt" >"$scratch/after_it"
-    expect_same "$scratch/first_line" <(huge_setting; printf '\r\n')
-    # The block of missing settings comes after it, then the empty last line.
-    local block=${web_patched#*\\r\\n}
-    block=${block%</appSettings>\\r\\n\\r\\n}
-    expect_same "$scratch/after_it" <(printf '%b' "$block"; printf '\r\n')
+    head -n 2 "$web/output5.txt" >"$scratch/first_lines"
+    tail -n +3 "$web/output5.txt" >"$scratch/after_them"
+    expect_same "$scratch/first_lines" <(printf '<appSettings>\r\n'; huge_setting; printf '\r\n')
+    # The block of missing settings comes after it, then the closing line
+    # and the empty last line, as in web_patched.
+    expect_same "$scratch/after_them" <(printf '%b' "${web_patched#*\\r\\n}")
 }
 
 server_config_million_lines() { yes '<Title>t</Title>' | head -n 1000000 >"$server/ServerConfig.xml"; }

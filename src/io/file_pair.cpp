@@ -293,18 +293,24 @@ RewriteEnd rewriteText(std::streambuf& text, std::ostream& result, Refusals& ref
     return end;
 }
 
+// What a rewrite in a file's encoding gave besides its failures.
+struct EncodedRewrite {
+    FileEncoding encoding = FileEncoding::bytes;
+    bool writeFailed = false;
+};
+
 // Rewrites an open configuration file into the result file in the
 // configuration file's encoding, and adds what went wrong to `failures`.
-// Tells whether a write failed.
-bool rewriteInItsEncoding(ConfigFile& config, std::streambuf& resultFile, bool resultOpen,
-                          const PairNames& names, const RewriteLines& rewrite,
-                          std::vector<FailureReport>& failures)
+// Tells the encoding, and whether a write failed.
+EncodedRewrite rewriteInItsEncoding(ConfigFile& config, std::streambuf& resultFile, bool resultOpen,
+                                    const PairNames& names, const RewriteLines& rewrite,
+                                    std::vector<FailureReport>& failures)
 {
     const FileEncoding encoding = encodingOf(config.peek(encodingPrefixSize));
     if (config.readFailed()) {
         failures.push_back(
             {FileFailure::configUnreadable, names.config, 0, std::string(readFailed)});
-        return false;
+        return {encoding, false};
     }
 
     Refusals refusals;
@@ -314,7 +320,7 @@ bool rewriteInItsEncoding(ConfigFile& config, std::streambuf& resultFile, bool r
         RewriteEnd end = rewriteText(config, result, refusals, rewrite);
         end.streamFailures.readFailed = config.readFailed();
         reportRewrite(failures, names, refusals, end);
-        return end.streamFailures.writeFailed;
+        return {encoding, end.streamFailures.writeFailed};
     }
     case FileEncoding::utf16LittleEndian:
     case FileEncoding::utf16BigEndian: {
@@ -334,17 +340,17 @@ bool rewriteInItsEncoding(ConfigFile& config, std::streambuf& resultFile, bool r
         if (encoder.replacedInvalid()) {
             failures.push_back({FileFailure::refused, names.config, 0, std::string(valueNotUtf8)});
         }
-        return end.streamFailures.writeFailed;
+        return {encoding, end.streamFailures.writeFailed};
     }
     case FileEncoding::utf32:
         failures.push_back({FileFailure::refused, names.config, 0, std::string(utf32Refused)});
-        return false;
+        return {encoding, false};
     case FileEncoding::utf16WithoutMark:
         failures.push_back(
             {FileFailure::refused, names.config, 0, std::string(unmarkedUtf16Refused)});
-        return false;
+        return {encoding, false};
     }
-    return false;
+    return {encoding, false};
 }
 
 // The folder that holds the files of a pair, opened from the drive down. A
@@ -431,13 +437,14 @@ FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair
         return outcome;
     }
     const Opened<File> result = disk.openResult(folder, place.resultName, config.handle);
-    bool writeFailed = false;
+    EncodedRewrite rewritten;
     if (config.ok()) {
         ConfigFile configFile(disk, config.handle);
         ResultFile resultFile(disk, result.handle);
-        writeFailed = rewriteInItsEncoding(configFile, resultFile, result.ok(), names, rewrite,
-                                           outcome.failures);
+        rewritten = rewriteInItsEncoding(configFile, resultFile, result.ok(), names, rewrite,
+                                         outcome.failures);
     }
+    const bool writeFailed = rewritten.writeFailed;
     if (!result.ok()) {
         outcome.failures.push_back({FileFailure::resultNotCreated, names.result, 0,
                                     std::string(whyResultFailed(result.error))});
@@ -450,6 +457,7 @@ FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair
         outcome.open = OpenPair{folder,
                                 config.handle,
                                 result.handle,
+                                rewritten.encoding,
                                 std::string(place.configName),
                                 std::string(place.resultName),
                                 names.config,

@@ -6,6 +6,7 @@
 
 #include "disk.h"
 #include "drive_path.h"
+#include "file_encoding.h"
 #include "file_failure.h"
 #include "refusals.h"
 
@@ -29,6 +30,8 @@ struct OpenPair {
     Folder folder;
     File config;
     File result;
+    // The configuration file's encoding, which its result has too.
+    FileEncoding encoding = FileEncoding::bytes;
     // The names of the two files in their folder.
     std::string configName;
     std::string resultName;

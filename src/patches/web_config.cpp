@@ -317,14 +317,15 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
     return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
 }
 
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation)
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation,
+                                       WrittenKeys* written)
 {
     // A file that is not there, or can't be read, gets no block.
     WebResult result = WebResult::noMissingSettingsBlock;
     FilePairOutcome files =
         rewriteFilePair(installation, webConfigFiles,
                         [&](std::istream& config, std::ostream& out, Refusals& refusals) {
-                            result = rewriteWebConfig(params, config, out, refusals);
+                            result = rewriteWebConfig(params, config, out, refusals, written);
                         });
     return {result, std::move(files)};
 }

@@ -25,13 +25,15 @@ enum class WebResult {
     noMissingSettingsBlock = 1,
 };
 
-// Brings the site's settings in webconfig.xml on `drive` up to the release,
-// giving output5.txt beside it.
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation);
-
 // The keys whose lines the web patch wrote, by replacing a settings line or in
 // a missing-settings block.
 using WrittenKeys = std::set<std::string_view>;
+
+// Brings the site's settings in webconfig.xml on `drive` up to the release,
+// giving output5.txt beside it. When `written` is given, it gets the keys
+// whose lines the patch wrote.
+PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation,
+                                       WrittenKeys* written = nullptr);
 
 // The web patch's line machine, run on an open configuration stream and an
 // open result stream. It refuses a settings line that goes on to the next
