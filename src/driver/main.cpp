@@ -34,10 +34,14 @@ constexpr const char* description =
     "Exit status:\n"
     "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
     "           (with --apply: 0 alone, and they are in place)\n"
-    "  64       too few arguments; nothing was done\n"
-    "  65       a file can't be patched soundly (its layout or encoding)\n"
-    "  66       a configuration file can't be read, or none was found\n"
-    "  73       a result file can't be created\n"
+    "  64       the command line is wrong: too few arguments, or a value that can't\n"
+    "           stand in an XML attribute; nothing was done\n"
+    "  65       a file can't be patched soundly (its layout or encoding), or its\n"
+    "           result, read as XML, does not hold what the release needs\n"
+    "  66       a configuration file can't be read (or is a link, or no plain file\n"
+    "           of its own, or a folder on its way is a link), or none was found\n"
+    "  73       a result file can't be created, or a link or a second name of a file\n"
+    "           stands at its name\n"
     "  74       writing a result file, or putting it in place, failed\n"
     "On 65 to 74 apply no result; each failure is told on standard error.\n";
 
