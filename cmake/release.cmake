@@ -1,19 +1,26 @@
 # The release packages: confpatch-x.y.z-win64.zip from a Windows build and
-# confpatch-x.y.z-Linux.tar.gz from a native one, each holding bin/ and the
-# README, with a .sha256 file beside it. `cmake --workflow --preset release`
-# makes both (see CMakePresets.json): CPack makes each in the folder of
-# unfinished packages, and the workflow's last step moves both into the
-# release folder, so that a run that fails leaves no package there.
+# confpatch-x.y.z-Linux.tar.gz from a native one, each holding bin/, the
+# README and what it links to, with a .sha256 file beside it. `cmake
+# --workflow --preset release` makes both (see CMakePresets.json): CPack makes
+# each in the folder of unfinished packages, and the workflow's last step
+# moves both into the release folder, so that a run that fails leaves no
+# package there.
 
 if(WIN32)
   # An installer author unpacks the zip and finds the README beside bin/.
-  install(FILES README.md DESTINATION .)
+  set(readme_dir .)
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(readme_dir ${CMAKE_INSTALL_DOCDIR})
   set(CPACK_GENERATOR TGZ)
 endif()
+# The README links to the pages of doc/ and to the sample installers, so they
+# lie beside it as in the source tree, and each of its links leads somewhere.
+install(FILES README.md DESTINATION ${readme_dir})
+install(DIRECTORY doc/ DESTINATION ${readme_dir}/doc FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY examples/installers/ DESTINATION ${readme_dir}/examples/installers
+  PATTERN ".*" EXCLUDE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The static MinGW-w64 runtime brings its debugging information along: strip it.
 set(CPACK_STRIP_FILES ON)

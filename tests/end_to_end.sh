@@ -503,19 +503,20 @@ done
 
 # The command lines that ask a question or are too short to run on, and a
 # full one whose edition word looks like a question: the exit status, what
-# standard output and standard error hold (the usage text, the version line or
-# nothing) and the words. Only the full call patches anything.
+# standard output and standard error hold (the whole help; what was wrong and
+# the synopsis alone; the version line; or nothing) and the words. Only the
+# full call patches anything.
 command_lines=(
-    "0  usage   -     --help"
-    "0  usage   -     -h"
-    "0  usage   -     /?"
+    "0  help    -     --help"
+    "0  help    -     -h"
+    "0  help    -     /?"
     "0  version -     --version"
-    "64 -       usage -v"
-    "64 -       usage --help en"
-    "64 -       usage"
-    "64 -       usage edition"
-    "64 -       usage edition en"
-    "64 -       usage edition en en"
+    "64 -       short -v"
+    "64 -       short --help en"
+    "64 -       short"
+    "64 -       short edition"
+    "64 -       short edition en"
+    "64 -       short edition en en"
     "1  -       -     --version en,de fr 2.1.4"
 )
 for row in "${command_lines[@]}"; do
@@ -530,7 +531,16 @@ for row in "${command_lines[@]}"; do
         expected=expected_$stream
         case ${!expected} in
         -) [ -s "$scratch/$stream" ] && fail "printed on $stream: $(head -c 200 "$scratch/$stream")" ;;
-        usage) grep -q '^usage: confpatch ' "$scratch/$stream" || fail "no usage text on $stream" ;;
+        help)
+            grep -q '^usage: confpatch ' "$scratch/$stream" || fail "no synopsis on $stream"
+            grep -qx 'Exit status:' "$scratch/$stream" || fail "no exit statuses on $stream"
+            grep -qF '1.9.x releases leave ServerConfig.xml and output6.txt alone' "$scratch/$stream" ||
+                fail "no line on a 1.9.x release on $stream" ;;
+        short)
+            [ "$(head -n 1 "$scratch/$stream")" = "confpatch: 4 arguments needed, ${#args[@]} given" ] ||
+                fail "first line on $stream: $(head -n 1 "$scratch/$stream")"
+            grep -q '^usage: confpatch ' "$scratch/$stream" || fail "no synopsis on $stream"
+            grep -q 'Exit status' "$scratch/$stream" && fail "the whole help on $stream" ;;
         version) cmp -s "$scratch/$stream" <(printf 'confpatch %s\n' "$program_version") ||
             fail "not 'confpatch $program_version' on $stream: $(head -c 200 "$scratch/$stream")" ;;
         esac

@@ -3,8 +3,9 @@
 # and run silently under Wine on a portal laid out as drive N of the Wine
 # prefix: for each case, the installer's exit status and, byte for byte, the
 # files left on the drive; the installer's own folder in Program Files and its
-# registry value; after each good install, its uninstall too; and after a
-# failed MSI install, confpatch's message in its output.
+# registry value, and whether Windows Installer holds the MSI as installed;
+# after each good install, its uninstall too; and after a failed MSI install,
+# confpatch's message in its output.
 #
 # usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
 #
@@ -195,6 +196,22 @@ expect_registry() {
     esac
 }
 
+# expect_msi_product yes|no: whether Windows Installer holds the sample MSI
+# as installed: its uninstall entry, named "Sample portal VERSION", is in the
+# registry's 64-bit view. One left there by a failed install or an uninstall
+# would make the next install of the same package a maintenance one, which
+# skips the custom action, gives 0 and patches nothing.
+expect_msi_product() {
+    local found=no
+    if ! LC_ALL=C wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:64 \
+        >"$scratch/reg" 2>&1; then
+        fail "the uninstall entries can't be read: $(head -c 300 "$scratch/reg")"
+        return
+    fi
+    tr -d '\r' <"$scratch/reg" | grep -q '^ *DisplayName  *REG_SZ  *Sample portal ' && found=yes
+    [ "$found" = "$1" ] || fail "the sample MSI installed: $found, expected $1"
+}
+
 nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
 msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=N:\\Inetpub\\"; }
 # The NSIS uninstaller copies itself to the temporary folder and runs from
@@ -249,7 +266,7 @@ cases=(
 # The registry checks read a value that must be there, and must be read in
 # the 64-bit view: Wine's Program Files folder, which is C:\Program Files only
 # there (the 32-bit view, where there is one, names C:\Program Files (x86)).
-begin_case "the registry checks read the 64-bit view"
+begin_case "the registry checks read the 64-bit view, where no sample MSI is installed"
 found=$(registry_data 'HKLM\Software\Microsoft\Windows\CurrentVersion' ProgramFilesDir)
 case $? in
 0) [ "$found" = 'C:\Program Files' ] ||
@@ -257,6 +274,7 @@ case $? in
 1) fail "ProgramFilesDir is not there: not the 64-bit view" ;;
 *) fail "ProgramFilesDir: $found" ;;
 esac
+expect_msi_product no
 
 for row in "${cases[@]}"; do
     IFS='|' read -r case_name version tweak outcome message <<<"$row"
@@ -283,6 +301,7 @@ for row in "${cases[@]}"; do
             expect_no_programs
             expect_tools_folder
             expect_registry "$installer"
+            [ "$installer" = nsis ] || expect_msi_product no
         else
             [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 400 "$scratch/output")"
             for part in "${outcome[@]:1}"; do
@@ -293,6 +312,7 @@ for row in "${cases[@]}"; do
             # shellcheck disable=SC2086 # one word per file name
             expect_tools_folder ${tools_files[$installer]}
             expect_registry "$installer" "${registry_installed[$installer]}"
+            [ "$installer" = nsis ] || expect_msi_product yes
         fi
         if [ "${shows_messages[$installer]}" = 1 ]; then
             if [ -n "$message" ]; then
@@ -317,6 +337,7 @@ for row in "${cases[@]}"; do
         expect_drive "after the uninstall"
         expect_tools_folder
         expect_registry "$installer"
+        [ "$installer" = nsis ] || expect_msi_product no
     done
 done
 
@@ -346,11 +367,13 @@ expect_no_programs
 # shellcheck disable=SC2086 # one word per file name
 expect_tools_folder ${tools_files[msi]}
 expect_registry msi "${registry_installed[msi]}"
+expect_msi_product yes
 msi_uninstall 2.1.4 >"$scratch/output" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
 expect_drive "after the uninstall"
 expect_tools_folder
 expect_registry msi
+expect_msi_product no
 
 summary

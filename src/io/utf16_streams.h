@@ -58,10 +58,17 @@ private:
 // A result file in UTF-16, written to as UTF-8: it begins with the byte-order
 // mark, and every line handed over is encoded in the same byte order.
 //
-// What is handed over goes to the file at each sync, so a line reaches it
-// whole, as in a byte file. Bytes that are not UTF-8 (a command-line value in
-// another encoding) can't be written as the characters they were meant to be:
-// each is written as U+FFFD, and `replacedInvalid` tells it.
+// The encoded bytes go to the file 64 KiB at a time, and what is left of them
+// at each sync. A line whose UTF-16 takes up to 64 KiB, its line end included
+// (and the mark, on the first line), so up to 32,766 characters of ASCII,
+// reaches the file in one write, as a line of up to 64 KiB does in a byte
+// file. A longer line takes several writes: one of 40,000 characters (80,004
+// bytes) is written as 65,536 bytes and then 14,468, and a failed write
+// leaves the file with part of the line, without its line end.
+//
+// Bytes that are not UTF-8 (a command-line value in another encoding) can't be
+// written as the characters they were meant to be: each is written as U+FFFD,
+// and `replacedInvalid` tells it.
 class Utf16Encoder : public std::streambuf {
 public:
     Utf16Encoder(std::streambuf& file, ByteOrder order);
