@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 constexpr FileFailure bySeriousness[] = {
     FileFailure::none,
     FileFailure::refused,
+    FileFailure::noConfigFound,
     FileFailure::configUnreadable,
     FileFailure::resultNotCreated,
     FileFailure::resultNotWritten,
@@ -76,11 +78,25 @@ TEST(FileFailure, AMessageNamesItsFileAndLine)
         {"a line past the first 64 Ki",
          {FileFailure::refused, R"(C:\a.xml)", 65537, "refused"},
          R"(C:\a.xml:65537: refused)"},
-        {"no file", {FileFailure::configUnreadable, "", 0, "nothing found"}, "nothing found"},
+        {"no file", {FileFailure::noConfigFound, "", 0, "nothing found"}, "nothing found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(messageOf(c.report), c.message);
+    }
+}
+
+TEST(FileFailure, TheMoreSeriousOfTwoDecides)
+{
+    for (std::size_t i = 0; i < std::size(bySeriousness); ++i) {
+        for (std::size_t j = 0; j < std::size(bySeriousness); ++j) {
+            SCOPED_TRACE(testing::Message() << i << " against " << j);
+            const FileFailure worse = bySeriousness[std::max(i, j)];
+            EXPECT_EQ(moreSerious(bySeriousness[i], bySeriousness[j]), worse);
+            const std::vector<FailureReport> reports = {{bySeriousness[i], "a", 0, "x"},
+                                                        {bySeriousness[j], "b", 0, "y"}};
+            EXPECT_EQ(worstOf(reports), worse);
+        }
     }
 }
 

@@ -77,6 +77,7 @@ TEST(RunSequence, ExitStatusIsTheSumUnlessAFileFailed)
         {0, FileFailure::none, 0},
         {2, FileFailure::none, 2},
         {1, FileFailure::refused, 65},
+        {1, FileFailure::noConfigFound, 66},
         {1, FileFailure::configUnreadable, 66},
         {0, FileFailure::resultNotCreated, 73},
         {2, FileFailure::resultNotWritten, 74},
@@ -84,23 +85,6 @@ TEST(RunSequence, ExitStatusIsTheSumUnlessAFileFailed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(exitStatusOf(c.resultSum, c.worst), c.status);
-    }
-}
-
-TEST(RunSequence, TheMostSeriousFailureDecides)
-{
-    // From the least to the most serious.
-    const FileFailure ranks[] = {FileFailure::none, FileFailure::refused,
-                                 FileFailure::configUnreadable, FileFailure::resultNotCreated,
-                                 FileFailure::resultNotWritten};
-    for (std::size_t i = 0; i < std::size(ranks); ++i) {
-        for (std::size_t j = 0; j < std::size(ranks); ++j) {
-            SCOPED_TRACE(testing::Message() << i << " against " << j);
-            EXPECT_EQ(moreSerious(ranks[i], ranks[j]), ranks[std::max(i, j)]);
-            const std::vector<FailureReport> reports = {{ranks[i], "a", 0, "x"},
-                                                        {ranks[j], "b", 0, "y"}};
-            EXPECT_EQ(worstOf(reports), ranks[std::max(i, j)]);
-        }
     }
 }
 

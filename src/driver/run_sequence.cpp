@@ -59,6 +59,7 @@ int exitStatusOf(int resultSum, FileFailure worstFailure)
         return resultSum;
     case FileFailure::refused:
         return refusedStatus;
+    case FileFailure::noConfigFound:
     case FileFailure::configUnreadable:
         return configUnreadableStatus;
     case FileFailure::resultNotCreated:
@@ -116,11 +117,11 @@ void checkResult(Disk& disk, const FilePairOutcome& pair, PairKind kind,
 FailureReport nothingFound(DriveLetter drive)
 {
     if (!drive) {
-        return {FileFailure::configUnreadable, "", 0,
+        return {FileFailure::noConfigFound, "", 0,
                 "DRIVE is empty, so it names no drive, and no configuration file was looked "
                 "for; nothing was patched"};
     }
-    return {FileFailure::configUnreadable, namedPath(*drive, R"(:\Inetpub)"), 0,
+    return {FileFailure::noConfigFound, namedPath(*drive, firstFolderOf(webConfigFiles)), 0,
             "none of the portal's configuration files is in this folder; nothing was patched"};
 }
 

@@ -5,9 +5,7 @@
 #include "io/file_failure.h"
 
 #include <cstddef>
-
 #include <iosfwd>
-
 #include <string>
 #include <vector>
 
@@ -37,10 +35,11 @@ bool serverPatchRuns(const std::string& externalVersion);
 DriveLetter driveLetterOf(const std::vector<std::string>& arguments);
 
 // The exit status of a run: the sum of the patches' results when no file
-// failed, else the status of the most serious failure (65 a configuration
-// file whose result would be damaged, 66 a configuration file that can't be
-// read or none found at all, 73 a result file that can't be created, 74 a
-// failed write), so that an installer never takes a failed run for a good one.
+// failed, else the status of the most serious failure (65 a result refused,
+// by the line rules or by the XML check; 66 a configuration file that can't
+// be read, or none found at all; 73 a result file that can't be created; 74 a
+// failed write, or results that could not be put in place), so that an
+// installer never takes a failed run for a good one.
 int exitStatusOf(int resultSum, FileFailure worstFailure);
 
 // Whether a run leaves its results beside the configuration files, or puts
@@ -52,6 +51,11 @@ enum class RunMode { resultsBeside, apply };
 // language, internal version, optional drive; at least `requiredArguments`)
 // and returns the exit status. Every file is reached through `disk`. Each
 // failure is told on `messages`, one line each; a good run tells nothing.
+//
+// A value that the web patch would write into an XML attribute, and that
+// can't stand there, ends the run with 64 before any file is touched. Every
+// result written without a failure is read as XML and held to what the
+// release needs; one that falls short is refused.
 //
 // With `RunMode::apply`, a good run puts every result in place of its
 // configuration file, keeping each configuration file as NAME.bak, and

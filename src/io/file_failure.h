@@ -14,9 +14,12 @@ enum class FileFailure {
     // A configuration file whose result would damage the markup, or which is
     // in an encoding that can't be patched: its result must not be applied.
     refused,
-    // The configuration file exists but can't be opened for reading and
-    // writing, or a read from it failed before its end; or the run found no
-    // configuration file at all.
+    // The run found none of the configuration files that it looked for:
+    // there is no portal on the drive.
+    noConfigFound,
+    // A configuration file is there but can't be read: it can't be opened for
+    // reading and writing, it is a link or no plain file of its own, a folder
+    // on its way is a link, or a read from it failed before its end.
     configUnreadable,
     // The result file can't be created or emptied.
     resultNotCreated,
@@ -33,14 +36,16 @@ constexpr int rankOf(FileFailure failure)
         return 0;
     case FileFailure::refused:
         return 1;
-    case FileFailure::configUnreadable:
+    case FileFailure::noConfigFound:
         return 2;
-    case FileFailure::resultNotCreated:
+    case FileFailure::configUnreadable:
         return 3;
-    case FileFailure::resultNotWritten:
+    case FileFailure::resultNotCreated:
         return 4;
+    case FileFailure::resultNotWritten:
+        return 5;
     }
-    return 4;
+    return 5;
 }
 
 constexpr FileFailure moreSerious(FileFailure a, FileFailure b)

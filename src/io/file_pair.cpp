@@ -387,6 +387,11 @@ FolderOnTheWay walkDown(Disk& disk, char letter, const PairPlace& place)
 
 }  // namespace
 
+std::string_view firstFolderOf(const FilePair& files)
+{
+    return files.config.substr(0, files.config.find('\\', 2));
+}
+
 StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusals& refusals,
                               const RewriteLines& rewrite)
 {

@@ -7,6 +7,12 @@
 #include <iosfwd>
 #include <string_view>
 
+// Where the database configuration and its result stand on a drive.
+inline constexpr FilePair dbConfigFiles{
+    R"(:\Inetpub\DbServices\DbConfig.xml)",
+    R"(:\Inetpub\DbServices\output2.txt)",
+};
+
 // The portal's database account, which the patch writes into every MYSQL
 // entry and which the check of its result expects there.
 constexpr std::string_view portalUser = "tarvik";

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr FilePair serverConfigFiles{
-    R"(:\Inetpub\Skyloom\portal\ServerConfig.xml)",
-    R"(:\Inetpub\Skyloom\portal\output6.txt)",
-};
-
 constexpr std::string_view sectionStart = "<WFS>";
 constexpr std::string_view sectionEnd = "</WFS>";
 constexpr std::string_view crsUriTag = "<CrsUri>";

@@ -6,6 +6,12 @@
 
 #include <iosfwd>
 
+// Where the server configuration and its result stand on a drive.
+inline constexpr FilePair serverConfigFiles{
+    R"(:\Inetpub\Skyloom\portal\ServerConfig.xml)",
+    R"(:\Inetpub\Skyloom\portal\output6.txt)",
+};
+
 // The server patch's result, by what it adds to the exit status: it adds 1
 // whenever it runs, whatever it finds.
 enum class ServerResult { ran = 1 };

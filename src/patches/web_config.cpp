@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr FilePair webConfigFiles{
-    R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
-    R"(:\Inetpub\wwwroot\TLX\output5.txt)",
-};
-
 // A settings line is any line that holds this text. Consecutive settings lines
 // form a run, and the first other line ends it.
 constexpr std::string_view settingsLineText = "<add key";

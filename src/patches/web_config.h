@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// Where the web configuration and its result stand on a drive.
+inline constexpr FilePair webConfigFiles{
+    R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
+    R"(:\Inetpub\wwwroot\TLX\output5.txt)",
+};
+
 // What the web patch writes into the site's settings.
 struct WebConfigParams {
     std::string supportedLanguages;
