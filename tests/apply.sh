@@ -4,23 +4,46 @@
 # nothing; a 1.9 release and a missing part are left alone; owner and mode stay.
 #
 # usage: apply.sh PROGRAM EXAMPLES
+#        apply.sh --wine PREFIX PROGRAM.exe EXAMPLES
+#
+# The second form runs the Windows build under Wine, in the Wine prefix
+# PREFIX, on drive K of the prefix, mapped to the scratch folder's K:.
 set -u
 
+wine_prefix=""
+if [ "${1-}" = --wine ]; then
+    wine_prefix=$(realpath "$2")
+    shift 2
+fi
 program=$(realpath "$1")
 examples=$(realpath "$2")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+mapped_drive=""
+trap '[ -n "$mapped_drive" ] && rm -f "$mapped_drive"; rm -rf "$scratch"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 cd "$scratch" || exit 1
 
-web=D:/Inetpub/wwwroot/TLX/webconfig.xml
-server=D:/Inetpub/Skyloom/portal/ServerConfig.xml
-db=D:/Inetpub/DbServices/DbConfig.xml
+drive=D
+run_program=("$program")
+if [ -n "$wine_prefix" ]; then
+    drive=K
+    mapped_drive=$wine_prefix/dosdevices/k:
+    if [ -e "$mapped_drive" ] || [ -L "$mapped_drive" ]; then
+        mapped_drive=""
+        skip_all "drive K is taken in the Wine prefix"
+    fi
+    ln -s "$scratch/K:" "$mapped_drive" || exit 1
+    run_program=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$program")
+fi
+
+web=$drive:/Inetpub/wwwroot/TLX/webconfig.xml
+server=$drive:/Inetpub/Skyloom/portal/ServerConfig.xml
+db=$drive:/Inetpub/DbServices/DbConfig.xml
 configs=("$web" "$server" "$db")
 
 # The sample's configuration files, and the results that the demo's
 # arguments (edition en,de en 2.1.4 D) give.
-original() { printf '%s' "$examples/${1#D:/}"; }
+original() { printf '%s' "$examples/${1#"$drive":/}"; }
 patched() {
     local result
     case $1 in
@@ -32,12 +55,17 @@ patched() {
 }
 
 fresh_drive() {
-    rm -rf D:
-    mkdir D:
-    cp -r "$examples/Inetpub" D:/
+    rm -rf "$drive:"
+    mkdir "$drive:"
+    cp -r "$examples/Inetpub" "$drive:/"
 }
 
-apply() { "$program" --apply edition en,de en "${1:-2.1.4}" D >"$scratch/stdout" 2>"$scratch/stderr"; status=$?; }
+apply() {
+    "${run_program[@]}" --apply edition en,de en "${1:-2.1.4}" "$drive" >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    # Wine's console ends each line with CR LF.
+    [ -n "$wine_prefix" ] && sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
+}
 
 # Every configuration file as it was, no backup and no result file.
 expect_untouched() {
@@ -46,8 +74,8 @@ expect_untouched() {
         expect_same "$config" "$(original "$config")"
         expect_absent "$config.bak"
     done
-    [ -z "$(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] ||
-        fail "left behind: $(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')"
+    [ -z "$(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] ||
+        fail "left behind: $(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')"
 }
 
 begin_case "a good run puts every result in place, with a backup of each"
@@ -59,7 +87,7 @@ for config in "${configs[@]}"; do
     expect_same "$config" "$(patched "$config")"
     expect_same "$config.bak" "$(original "$config")"
 done
-[ -z "$(find D: -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] || fail "left behind"
+[ -z "$(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] || fail "left behind"
 
 begin_case "a second run keeps the first run's result as the backup"
 apply
@@ -74,19 +102,19 @@ printf '\xff\xfe\x00\x00<\x00\x00\x00' >"$scratch/utf32"
 cp "$scratch/utf32" "$db"
 apply
 expect_status 65
-expect_messages 'confpatch: D:\Inetpub\DbServices\DbConfig.xml: the file is in UTF-32'
+expect_messages "confpatch: $drive:\\Inetpub\\DbServices\\DbConfig.xml: the file is in UTF-32"
 expect_same "$db" "$scratch/utf32"
 cp "$(original "$db")" "$db"
 expect_untouched
 
 begin_case "a 1.9 release leaves the server configuration and an old output6.txt alone"
 fresh_drive
-printf 'old\r\n' >D:/Inetpub/Skyloom/portal/output6.txt
+printf 'old\r\n' >"$drive:/Inetpub/Skyloom/portal/output6.txt"
 apply 1.9.3
 expect_status 0
 expect_same "$server" "$(original "$server")"
 expect_absent "$server.bak"
-expect_file D:/Inetpub/Skyloom/portal/output6.txt 'old\r\n'
+expect_file "$drive:/Inetpub/Skyloom/portal/output6.txt" 'old\r\n'
 expect_same "$db.bak" "$(original "$db")"
 
 begin_case "a part that is not installed is left alone"
@@ -95,11 +123,12 @@ rm "$db"
 apply
 expect_status 0
 expect_messages
-[ -z "$(ls -A D:/Inetpub/DbServices)" ] || fail "written: $(ls -A D:/Inetpub/DbServices)"
+[ -z "$(ls -A "$drive:/Inetpub/DbServices")" ] || fail "written: $(ls -A "$drive:/Inetpub/DbServices")"
 expect_same "$web.bak" "$(original "$web")"
 
 begin_case "a configuration keeps its owner and mode, and so does its backup"
 fresh_drive
+[ -z "$wine_prefix" ] || skip "Wine can't show Unix owners and modes through Windows"
 chmod 0600 "$db"
 chown nobody: "$db" 2>/dev/null || skip "can't give a file to nobody here"
 apply
@@ -115,7 +144,7 @@ printf 'victim\n' >"$scratch/victim"
 ln -s "$scratch/victim" "$db.bak"
 apply
 expect_status 74
-expect_messages 'confpatch: D:\Inetpub\DbServices\DbConfig.xml: putting the result in place failed'
+expect_messages "confpatch: $drive:\\Inetpub\\DbServices\\DbConfig.xml: putting the result in place failed"
 [ -L "$db.bak" ] || fail "the link is gone"
 rm "$db.bak"
 expect_file "$scratch/victim" 'victim\n'

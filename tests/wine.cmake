@@ -72,6 +72,14 @@ function(add_windows_tests target)
     RESOURCE_LOCK wine_drive_c
     SKIP_RETURN_CODE 77)
 
+  # --apply on the sample installation, on drive K of the prefix.
+  add_test(NAME apply
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/apply.sh
+      --wine ${CONFPATCH_WINEPREFIX} $<TARGET_FILE:confpatch> ${PROJECT_SOURCE_DIR}/examples)
+  set_tests_properties(apply PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    SKIP_RETURN_CODE 77)
+
   # The sample installers of examples/installers, built with makensis and wixl
   # and run under Wine on drive N of the prefix, which no other test maps.
   add_test(NAME installers
