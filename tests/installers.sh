@@ -5,7 +5,10 @@
 # files left on the drive; the installer's own folder in Program Files and its
 # registry value, and whether Windows Installer holds the MSI as installed;
 # after each good install, its uninstall too; and after a failed MSI install,
-# confpatch's message in its output.
+# confpatch's message in its output. Both installers run confpatch.exe with
+# --apply, which puts the results in place itself, or on a failure leaves
+# everything as it was: the cases fail it before it runs, while it runs, and
+# midway through putting the results in place.
 #
 # usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
 #
@@ -45,6 +48,9 @@ mkdir "$scratch/drive" "$scratch/build"
 ln -s "$scratch/drive" "$drive_link" || exit 1
 inetpub=$scratch/drive/Inetpub
 expected=$scratch/expected/Inetpub
+# What the links that a case plants lead to: off the drive, where the
+# installation must not reach.
+outside=$scratch/outside
 
 # Where both installers put their own programs, $PROGRAMFILES64\Sample Portal
 # and [ProgramFiles64Folder]Sample Portal\: C:\Program Files in a 64-bit prefix.
@@ -85,10 +91,10 @@ in_encoding_of() {
 }
 
 # lay_out_sample: the sample installation as the portal on the drive, and as
-# the expected installation, each a fresh copy.
+# the expected installation, each a fresh copy; nothing outside.
 lay_out_sample() {
-    rm -rf "$inetpub" "$scratch/expected"
-    mkdir "$scratch/expected"
+    rm -rf "$inetpub" "$scratch/expected" "$outside" "$outside.as-planted"
+    mkdir "$scratch/expected" "$outside" "$outside.as-planted"
     cp -r "$source_dir/examples/Inetpub" "$inetpub"
     cp -r "$source_dir/examples/Inetpub" "$expected"
 }
@@ -115,6 +121,22 @@ change() {
             { echo "the sample's DbConfig.xml has no user root on a line of its own"; exit 1; } ;;
     no-config-files)
         for config in "${configs[@]}"; do rm "$2/$config"; done ;;
+    db-backup-is-a-folder)
+        # The web and server configurations have backups of an earlier
+        # release, which putting the results in place replaces before it
+        # comes to the database configuration, whose backup can't be
+        # replaced: the earlier backups must be back afterwards.
+        printf 'the web configuration of an earlier release\r\n' >"$2/wwwroot/TLX/webconfig.xml.bak"
+        printf 'the server configuration of an earlier release\r\n' >"$2/Skyloom/portal/ServerConfig.xml.bak"
+        mkdir "$2/DbServices/DbConfig.xml.bak" ;;
+    web-folder-is-a-link)
+        # The web configuration's folder is a link to a folder off the drive
+        # that holds a web configuration.
+        rm -rf "$outside/TLX"
+        cp -r "$source_dir/examples/Inetpub/wwwroot/TLX" "$outside/TLX"
+        rm -r "$2/wwwroot/TLX"
+        ln -s "$outside/TLX" "$2/wwwroot/TLX" ;;
+    folder-below-inetpub) ;;
     *) echo "no such change: $1"; exit 1 ;;
     esac
 }
@@ -135,11 +157,14 @@ expect_patched() {
 }
 
 # expect_drive WHEN: the portal's folder is the expected installation, byte
-# for byte.
+# for byte, with a link where a link is expected, leading to the same place;
+# and what links lead to off the drive is as it was planted.
 expect_drive() {
     local differences
-    differences=$(diff -r "$expected" "$inetpub" 2>&1) ||
+    differences=$(diff -r --no-dereference "$expected" "$inetpub" 2>&1) ||
         fail "$1, the drive differs from what was expected:"$'\n'"$(head -c 1500 <<<"$differences")"
+    differences=$(diff -r --no-dereference "$outside.as-planted" "$outside" 2>&1) ||
+        fail "$1, what a link leads to was changed:"$'\n'"$(head -c 1500 <<<"$differences")"
 }
 
 # expect_no_programs: no program or script lies anywhere under the portal's
@@ -212,8 +237,10 @@ expect_msi_product() {
     [ "$found" = "$1" ] || fail "the sample MSI installed: $found, expected $1"
 }
 
-nsis_install() { wine "$scratch/build/setup-$1.exe" /S '/D=N:\Inetpub'; }
-msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=N:\\Inetpub\\"; }
+# The portal's folder that the installers are given: N:\Inetpub unless a case
+# says otherwise.
+nsis_install() { wine "$scratch/build/setup-$1.exe" /S "/D=${2:-N:\Inetpub}"; }
+msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=${2:-N:\Inetpub}\\"; }
 # The NSIS uninstaller copies itself to the temporary folder and runs from
 # there, so wine returns at once: wait for its work to be done.
 nsis_uninstall() {
@@ -227,7 +254,7 @@ nsis_uninstall() {
 msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
 
 # What each installer leaves in its folder in Program Files.
-declare -A tools_files=([nsis]="uninstall.exe" [msi]="confpatch.exe patch-portal.cmd")
+declare -A tools_files=([nsis]="uninstall.exe" [msi]="confpatch.exe")
 # The registry value that each installer writes, key and name, and what it
 # holds after a good install: the NSIS uninstaller's command, and the folder
 # that the MSI notes for a later release.
@@ -241,17 +268,22 @@ declare -A registry_installed=(
 )
 # The exit status of a failed installation: NSIS's "aborted by the script", and
 # msiexec's ERROR_FUNCTION_FAILED, 1627 under Wine (Windows gives 1603), of
-# which a Linux exit status keeps the low byte.
+# which a Linux exit status keeps the low byte. A folder that is not X:\Inetpub
+# is refused by the NSIS macro, and by the MSI's launch condition, which gives
+# ERROR_INSTALL_FAILURE, 1603.
 declare -A failed_status=([nsis]=2 [msi]=$((1627 % 256)))
+declare -A refused_status=([nsis]=2 [msi]=$((1603 % 256)))
 # Whether the installer's output shows what confpatch writes. Wine's msiexec
 # lets the custom action write to its own standard error (Windows Installer
 # keeps none of it); a silent NSIS install shows its details nowhere.
 declare -A shows_messages=([nsis]=0 [msi]=1)
 
 # Each case: its name, the release installed, how its portal differs from the
-# sample installation, and what the installers do: patch the parts named, or
+# sample installation, and what the installers do: patch the parts named;
 # fail and leave the portal as it was, confpatch having written a line that
-# starts with "confpatch: N:" and the path (and line) given last.
+# starts with "confpatch: N:" and the text given last; or refuse the folder
+# that they are given, N:\Inetpub\wwwroot, and leave the portal as it was
+# without running confpatch.
 cases=(
     "a 2.x release                         | 2.1.4 | sample                  | patch web server db |"
     "a 1.9.x release: no server patch      | 1.9.0 | old-server-result       | patch web db        |"
@@ -261,6 +293,9 @@ cases=(
     "a result file that can't be written   | 2.1.4 | db-result-is-a-folder   | fail | \Inetpub\DbServices\output2.txt:"
     "a layout the patch would damage       | 2.1.4 | db-user-on-its-tag-line | fail | \Inetpub\DbServices\DbConfig.xml:15:"
     "a drive without a portal              | 2.1.4 | no-config-files         | fail | \Inetpub:"
+    "a failure while putting in place      | 2.1.4 | db-backup-is-a-folder   | fail | \Inetpub\DbServices\DbConfig.xml: putting the result in place failed"
+    "a folder that is a link off the drive | 2.1.4 | web-folder-is-a-link    | fail | \Inetpub\wwwroot\TLX: this folder is a link"
+    "a folder that is not X:\Inetpub       | 2.1.4 | folder-below-inetpub    | refuse |"
 )
 
 # The registry checks read a value that must be there, and must be read in
@@ -288,15 +323,23 @@ for row in "${cases[@]}"; do
         lay_out_sample
         change "$tweak" "$inetpub"
         change "$tweak" "$expected"
+        cp -r "$outside/." "$outside.as-planted"
+        folder=""
+        [ "${outcome[0]}" = refuse ] && folder='N:\Inetpub\wwwroot'
 
         started=$(milliseconds)
-        "${installer}_install" "$version" >"$scratch/output" 2>&1
+        "${installer}_install" "$version" ${folder:+"$folder"} >"$scratch/output" 2>&1
         status=$?
         echo "$case_name, $installer: status $status in $(($(milliseconds) - started)) ms"
 
-        if [ "${outcome[0]}" = fail ]; then
-            [ "$status" = "${failed_status[$installer]}" ] ||
-                fail "exit status $status, expected ${failed_status[$installer]}: $(head -c 400 "$scratch/output")"
+        if [ "${outcome[0]}" != patch ]; then
+            if [ "${outcome[0]}" = fail ]; then
+                expected_status=${failed_status[$installer]}
+            else
+                expected_status=${refused_status[$installer]}
+            fi
+            [ "$status" = "$expected_status" ] ||
+                fail "exit status $status, expected $expected_status: $(head -c 400 "$scratch/output")"
             expect_drive "after the failed install"
             expect_no_programs
             expect_tools_folder
@@ -319,12 +362,12 @@ for row in "${cases[@]}"; do
                 grep -qF "confpatch: N:$message" "$scratch/output" ||
                     fail "no line 'confpatch: N:$message...' in the output: $(head -c 400 "$scratch/output")"
             elif grep -q 'confpatch:' "$scratch/output"; then
-                fail "confpatch wrote a message after a good run: $(head -c 400 "$scratch/output")"
+                fail "confpatch wrote a message where none was expected: $(head -c 400 "$scratch/output")"
             fi
         fi
 
         [ "$status" = 0 ] || continue
-        if [ "${outcome[0]}" = fail ]; then
+        if [ "${outcome[0]}" != patch ]; then
             # Installed after all: take it away, so that the next case starts afresh.
             "${installer}_uninstall" "$version" >/dev/null 2>&1
             continue
@@ -374,6 +417,40 @@ status=$?
 expect_drive "after the uninstall"
 expect_tools_folder
 expect_registry msi
+expect_msi_product no
+
+# The same MSI run again, once its configuration files were put back as they
+# were: it is installed, so the custom action, which runs only when the
+# product is not installed yet, does not run and nothing is patched. Once it is
+# uninstalled, installing it patches again.
+begin_case "the same MSI again patches nothing; uninstalled first, it patches again"
+lay_out_sample
+msi_install 2.1.4 >"$scratch/output" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the first install: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+for config in "${configs[@]}"; do
+    cp "$inetpub/$config.bak" "$inetpub/$config"
+    cp "$expected/$config" "$expected/$config.bak"
+done
+msi_install 2.1.4 >"$scratch/output" 2>&1
+status=$?
+echo "the same MSI again: status $status"
+[ "$status" = 0 ] || fail "again: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+expect_drive "after the same MSI again"
+expect_msi_product yes
+msi_uninstall 2.1.4 >"$scratch/output" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+msi_install 2.1.4 >"$scratch/output" 2>&1
+status=$?
+echo "the same MSI once uninstalled: status $status"
+[ "$status" = 0 ] || fail "once uninstalled: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+for part in web server db; do expect_patched "$part" 2.1.4; done
+expect_drive "after the install that followed the uninstall"
+msi_uninstall 2.1.4 >"$scratch/output" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the last uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+expect_tools_folder
 expect_msi_product no
 
 summary
