@@ -92,9 +92,10 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
         {"empty", "", FileEncoding::bytes, 1, "no element found"},
         {"a Ctrl-Z after the root", "<a/>\r\n\x1a", FileEncoding::bytes, 2,
          "not well-formed (invalid token)"},
+        // The text ends before the invalid unit, as the line rules' does.
         {"UTF-16 with a low surrogate alone",
          std::string("\xFF\xFE<\0a\0>\0\r\0\n\0\x00\xDC<\0", 16), FileEncoding::utf16LittleEndian,
-         2, "not well-formed (invalid token)"},
+         2, "not valid UTF-16 (a surrogate without its pair)"},
         {"an encoding that is not parsed", "<a/>", FileEncoding::utf32, 0,
          "an encoding that is not parsed"},
     };

@@ -491,7 +491,9 @@ if [ -n "$wine_prefix" ] || cc -O2 -o "$measure" "$source_dir/bench/measure.c"; 
         fi
         expect_file "$(result_of web)" "$web_patched"
         expect_file "$(result_of server)" "$server_patched"
-        if [ -z "$wine_prefix" ]; then
+        # A build with the sanitizers takes memory of its own for every
+        # allocation: its peak says nothing of the program's.
+        if [ -z "$wine_prefix" ] && [ -z "${CONFPATCH_SANITIZED-}" ]; then
             [ "${peak_kib:-0}" -gt 0 ] && [ "$peak_kib" -lt "$peak_limit_kib" ] ||
                 fail "peak memory ${peak_kib:-?} KiB, not below three times the limit ($peak_limit_kib KiB)"
             echo "a line of $length bytes: peak memory $peak_kib KiB"

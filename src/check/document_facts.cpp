@@ -1,10 +1,13 @@
 #include "check/document_facts.h"
 
+#include "io/utf16_streams.h"
+
 #include <expat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -237,20 +240,45 @@ struct ParserDeleter {
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
 // The encoding that the parser is told, which overrides the document's own
-// declaration; none for an encoding that is not parsed.
+// declaration; none for an encoding that is not parsed. A UTF-16 document
+// reaches the parser as UTF-8 (see `parseUtf16`).
 const char* parserEncodingOf(FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::bytes:
         return "ISO-8859-1";
     case FileEncoding::utf16LittleEndian:
-        return "UTF-16LE";
     case FileEncoding::utf16BigEndian:
-        return "UTF-16BE";
+        return "UTF-8";
     default:
         return nullptr;
     }
 }
+
+// A byte source as a stream buffer, for the UTF-16 decoder, which tells
+// whether a read from the source failed.
+class SourceBuffer : public std::streambuf {
+public:
+    explicit SourceBuffer(const ByteSource& source) : source_(source), buffer_(chunkSize) {}
+
+    bool failed() const { return failed_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() == egptr() && !failed_) {
+            const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
+            failed_ = got < 0;
+            setg(buffer_.data(), buffer_.data(), buffer_.data() + std::max<std::ptrdiff_t>(got, 0));
+        }
+        return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+
+private:
+    const ByteSource& source_;
+    std::vector<char> buffer_;
+    bool failed_ = false;
+};
 
 // Reads from `source` until `bytes` is full or the source ends; -1 when it
 // failed.
@@ -345,6 +373,45 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
     return parser;
 }
 
+// Hands a UTF-16 document to the parser as the UTF-8 of its characters, as
+// the line rules see it: a long line then takes the parser's buffer no more
+// bytes than it takes the line reader, where its UTF-16 would take up to
+// twice as many. The text ends where the line rules' ends, at U+001A or
+// before a code unit that is not valid UTF-16, so what follows is not read.
+void parseUtf16(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
+                DocumentFacts& facts)
+{
+    const ByteOrder order = encoding == FileEncoding::utf16LittleEndian ? ByteOrder::littleEndian
+                                                                        : ByteOrder::bigEndian;
+    SourceBuffer file(source);
+    for (std::size_t skipped = 0; skipped < utf16MarkOf(order).size(); ++skipped) {
+        file.sbumpc();
+    }
+    Utf16Decoder decoder(file, order);
+    const ByteSource text = [&](char* bytes, std::size_t size) -> std::ptrdiff_t {
+        const std::streamsize got = decoder.sgetn(bytes, static_cast<std::streamsize>(size));
+        return got == 0 && file.failed() ? -1 : static_cast<std::ptrdiff_t>(got);
+    };
+    parse(parser, text, false, facts);
+    // The parser saw the text end early; the decoder knows why.
+    if (const std::optional<Utf16Fault>& fault = decoder.fault()) {
+        facts.reading = Reading::notWellFormed;
+        facts.failureLine = fault->lineNumber;
+        facts.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";
+    }
+}
+
+// Parses the document of `source` in `encoding`.
+void parseIn(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
+             DocumentFacts& facts)
+{
+    if (encoding == FileEncoding::bytes) {
+        parse(parser, source, true, facts);
+    } else {
+        parseUtf16(parser, source, encoding, facts);
+    }
+}
+
 }  // namespace
 
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
@@ -354,7 +421,7 @@ DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
     const Parser parser = parserFor(encoding, facts);
     if (parser) {
         const FactGatherer gatherer(parser.get(), valuesKept, facts);
-        parse(parser.get(), source, encoding == FileEncoding::bytes, facts);
+        parseIn(parser.get(), source, encoding, facts);
     }
     return facts;
 }
@@ -364,7 +431,7 @@ DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding
     DocumentFacts facts;
     const Parser parser = parserFor(encoding, facts);
     if (parser) {
-        parse(parser.get(), source, encoding == FileEncoding::bytes, facts);
+        parseIn(parser.get(), source, encoding, facts);
     }
     return facts;
 }

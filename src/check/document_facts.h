@@ -95,7 +95,9 @@ struct DocumentFacts {
 // XML declaration says, after its UTF-8 mark if it has one: every byte is a
 // character of its own, so UTF-8 and ANSI documents parse alike, and what the
 // parser gives for a byte above 0x7F is that character in UTF-8. A UTF-16
-// document is parsed in the byte order that `encoding` names. Element names
+// document, in the byte order that `encoding` names, is parsed as the UTF-8
+// of its characters, as the line rules see it: up to U+001A, or up to a code
+// unit that is not valid UTF-16, which makes it not well-formed. Element names
 // are compared as they are written, without namespace processing. A document
 // in any other encoding is not parsed, and is not well-formed.
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
