@@ -376,6 +376,17 @@ for row in "${failures[@]}"; do
     [ -f D:/Inetpub/DbServices/DbConfig.xml ] && expect_file D:/Inetpub/DbServices/DbConfig.xml "$db_input"
 done
 
+# expect_others_patched PART: the results of drive D's parts other than PART
+# are patched as usual.
+expect_others_patched() {
+    local other patched
+    for other in web server db; do
+        [ "$other" = "$1" ] && continue
+        patched=${other}_patched
+        expect_file "$("${other}_result" D)" "${!patched}"
+    done
+}
+
 # Layouts that the line rules would damage: each result is still written, but
 # the run reports 65 and names the file and line, and the other parts are
 # patched as usual. Each row: the part, the line named, the configuration.
@@ -398,18 +409,15 @@ for row in "${refused_layouts[@]}"; do
     else
         expect_messages "confpatch: $place: "
     fi
-    for other in web server db; do
-        [ "$other" = "$part" ] && continue
-        patched=${other}_patched
-        expect_file "$("${other}_result" D)" "${!patched}"
-    done
+    expect_others_patched "$part"
     [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
 done
 
 # Layouts that the line rules pass but that leave the release without effect:
 # the XML check reads each result and refuses it with 65, naming the result
-# file, its line and the rule. Each row: the part, the message's beginning,
-# the configuration.
+# file, its line and the rule. Each row: the part, the beginning of each
+# message (a second one where the user and the password are both left), the
+# configuration.
 checked_layouts=(
     'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add\r\n      key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n'
     'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add value="2.0.7" key="internalVersion" />\r\n  </appSettings>\r\n</configuration>\r\n'
@@ -431,11 +439,7 @@ for row in "${checked_layouts[@]}"; do
     else
         expect_messages "confpatch: $message"
     fi
-    for other in web server db; do
-        [ "$other" = "$part" ] && continue
-        patched=${other}_patched
-        expect_file "$("${other}_result" D)" "${!patched}"
-    done
+    expect_others_patched "$part"
 done
 
 # A value that can't stand in an XML attribute is refused before any file is
