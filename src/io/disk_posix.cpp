@@ -248,7 +248,7 @@ private:
         return {fd};
     }
 
-    Opened<File> openPlainFile(Folder parent, std::string_view name, int access)
+    static Opened<File> openPlainFile(Folder parent, std::string_view name, int access)
     {
         const std::string path = zeroTerminated(name);
         const int fd = retried(
@@ -274,7 +274,7 @@ private:
 
     // An earlier result at the name: emptied and given `mode` (0: left as it
     // is) only when it is a regular file with one name.
-    Opened<File> openEarlierResult(Folder parent, const std::string& path, mode_t mode)
+    static Opened<File> openEarlierResult(Folder parent, const std::string& path, mode_t mode)
     {
         const Opened<File> opened = openPlainFile(parent, path, O_RDWR | O_NONBLOCK);
         if (!opened.ok()) {
