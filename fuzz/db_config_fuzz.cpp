@@ -2,7 +2,7 @@
 // replaces by the user name or password line, each directly after a line
 // holding "<user>" or "<password>". Only such an account line may follow the
 // last line, for a tag that ends the input. It refuses only lines that hold
-// markup.
+// markup. Its check holds the result to whether the configuration parses.
 
 #include "patches/db_config.h"
 #include "properties.h"
@@ -31,5 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireRefusalsAmong(rewritten.refusals, plain, [](const std::string& line) {
         return line.find('<') != std::string::npos;
     });
+    const CheckFindings findings =
+        checkDbResult(byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
+    requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

@@ -2,9 +2,12 @@
 
 // What every fuzz target checks against: the lines of an input as a DOS text
 // file defines them, and the lines of a result file, each worked out directly
-// from the bytes rather than with the program's own reader; and how a line
-// machine is run on an input, and its refusals checked against those lines.
+// from the bytes rather than with the program's own reader; how a line
+// machine is run on an input, and its refusals checked against those lines;
+// and what the check of a result must tell about it.
 
+#include "check/document_facts.h"
+#include "check/result_checks.h"
 #include "io/refusals.h"
 
 #include <cstdio>
@@ -82,5 +85,48 @@ void requireRefusalsAmong(const Refusals& refusals, const std::vector<std::strin
         REQUIRE(refusal.lineNumber >= 1 && refusal.lineNumber <= lines.size());
         REQUIRE(!refusal.reason.empty());
         REQUIRE(mayRefuse(lines[refusal.lineNumber - 1]));
+    }
+}
+
+// Whether `document`, in bytes, is well-formed XML: read on its own, without
+// gathering facts, apart from the check's reading of it.
+inline bool parses(const std::string& document)
+{
+    return readWellFormedness(byteSourceOf(document), FileEncoding::bytes).reading ==
+           Reading::wellFormed;
+}
+
+// How many lines the parser counts in `document`: a line ends at LF, at CR
+// LF and at a CR alone.
+inline std::size_t parserLineCount(std::string_view document)
+{
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const bool crLf = document[i] == '\r' && i + 1 < document.size() && document[i + 1] == '\n';
+        lines += (document[i] == '\n' || document[i] == '\r') && !crLf ? 1 : 0;
+    }
+    return lines;
+}
+
+// What the check of a result tells, against whether the configuration and the
+// result parse. A configuration that doesn't parse lets the result stand: no
+// findings. One that parses holds its result to the rules, and a result that
+// doesn't parse gives the well-formed finding alone, so it is never handed
+// over: whatever the line machine did, a result handed over from a
+// configuration that parses also parses. A finding's line is one of the
+// result's.
+inline void requireCheckHoldsToParsing(const std::string& config, const std::string& result,
+                                       const CheckFindings& findings)
+{
+    if (!parses(config)) {
+        REQUIRE(findings.empty());
+        return;
+    }
+    if (!parses(result)) {
+        REQUIRE(findings.size() == 1);
+        REQUIRE(findings.front().message.rfind("well-formed: ", 0) == 0);
+    }
+    for (const CheckFinding& finding : findings) {
+        REQUIRE(finding.line <= parserLineCount(result));
     }
 }

@@ -1,6 +1,7 @@
 // The server patch only inserts the CrsUri line, and only directly before a
 // line that holds "</WFS>": taking the inserted lines out gives the plain copy.
-// It refuses only lines that hold both "<WFS>" and "</WFS>".
+// It refuses only lines that hold both "<WFS>" and "</WFS>". Its check holds
+// the result to whether the configuration parses.
 
 #include "patches/server_config.h"
 #include "properties.h"
@@ -28,5 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireRefusalsAmong(rewritten.refusals, plain, [](const std::string& line) {
         return line.find("<WFS>") != std::string::npos && line.find("</WFS>") != std::string::npos;
     });
+    const CheckFindings findings = checkServerResult(
+        byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
+    requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The web patch keeps every line of the input that is not a settings line,
 // unchanged and in order, and reports a missing-settings block exactly when
 // some settings run was ended by a later line. It refuses only settings lines.
-// The release values come from the fuzz input too.
+// Its check, told the keys that the machine wrote, holds the result to whether
+// the configuration parses. The release values come from the fuzz input too.
 
 #include "patches/web_config.h"
 #include "properties.h"
@@ -27,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.externalVersion = provider.ConsumeRandomLengthString(32);
     const std::string input = provider.ConsumeRemainingBytesAsString();
 
+    WrittenKeys written;
     const auto rewritten =
         rewriteToString(input, [&](std::istream& config, std::ostream& out, Refusals& refusals) {
-            return rewriteWebConfig(params, config, out, refusals);
+            return rewriteWebConfig(params, config, out, refusals, &written);
         });
     const auto result = resultLines(rewritten.written);
     const auto plain = inputLines(input);
@@ -50,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(rewritten.result ==
             (runEnded ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock));
     requireRefusalsAmong(rewritten.refusals, plain, isSettingsLine);
+    const CheckFindings findings = checkWebResult(
+        byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes, params, written);
+    requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }
