@@ -1,16 +1,26 @@
 #!/usr/bin/env python3
-"""Benchmark confpatch against the cost of the writes it must make.
+"""Benchmark confpatch against the cost of the writes it must make, and its check against its line rules.
 
 Generates synthetic installations of about 10^4, 10^5 and 10^6 lines in each
 configuration file, plus one whose web configuration is a single 64 MiB line,
 each with a UTF-16 twin: the same files in UTF-16LE with a byte-order mark.
-Runs confpatch on each, then two copiers that make exactly confpatch's writes
-(the same lines, each with CR LF and a flush) over the result files confpatch
-has just written: a minimal C++ copier and awk. With --before REV it also
-builds confpatch as it was at the git revision REV and times it on the same
-UTF-8 files in the same rounds. Prints median CPU and wall times, lines per
-second, ratios and peak memory, compares UTF-16 with UTF-8 and now with
-before, and checks the targets.
+Runs confpatch on each, the line rules alone (bench/line_rules.cpp: the
+patches without the checks of their results), then two copiers that make
+exactly confpatch's writes (the same lines, each with CR LF and a flush) over
+the result files confpatch has just written: a minimal C++ copier and awk.
+With --before REV it also builds confpatch as it was at the git revision REV
+and times it on the same UTF-8 files in the same rounds.
+
+Then the web configuration alone, in an installation of its own: confpatch,
+the line rules alone, the check alone (bench/check_alone.cpp, on the result
+that confpatch wrote), expat alone reading the configuration and the result
+without gathering facts, and a parser-based editor that changes one value
+(xmlstarlet ed -u), on UTF-8 and on the UTF-16 twin; and confpatch on web
+configurations of the same lengths whose settings have a hundred distinct
+keys, to tell what its memory grows with.
+
+Prints median CPU and wall times, lines per second, ratios and peak memory,
+and checks the targets.
 
 usage: bench/run.py [--rounds N] [--sizes 10000,100000,1000000] [--build DIR]
                     [--before REV]
@@ -18,16 +28,31 @@ usage: bench/run.py [--rounds N] [--sizes 10000,100000,1000000] [--build DIR]
 
 import argparse
 import codecs
+import collections
 import hashlib
+import shlex
+import re
 import shutil
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 ARGUMENTS = ["edition", "en,de", "en", "2.1.4", "D"]
+# The line rules alone take the same values, without the edition word.
+RULES_ARGUMENTS = ARGUMENTS[1:]
+# The keys that the web patch writes into the generated web configurations:
+# two settings lines replaced in every run, one key in its missing-settings
+# block. The check alone is told them, as the program's own run tells it.
+WRITTEN_KEYS = "defaultLanguage,internalVersion,supportedLanguages"
+WEB_CONFIG = "wwwroot/TLX/webconfig.xml"
+WEB_RESULT = "wwwroot/TLX/output5.txt"
+# The editor changes the value that takes effect: the last internalVersion.
+XMLSTARLET_EDIT = ["ed", "-P", "-u", "(//add[@key='internalVersion'])[last()]/@value",
+                   "-v", ARGUMENTS[3]]
+# A hundred distinct keys, however long the web configuration.
+FEW_KEYS = 100
 FILES = {  # configuration file -> result file, under D:/Inetpub
     "wwwroot/TLX/webconfig.xml": "wwwroot/TLX/output5.txt",
     "Skyloom/portal/ServerConfig.xml": "Skyloom/portal/output6.txt",
@@ -37,18 +62,24 @@ AWK_PROGRAM = r'{ sub(/\r$/, ""); printf "%s\r\n", $0; fflush() }'
 BLOB_BYTES = 64 * 1024 * 1024
 UTF16_MARK = codecs.BOM_UTF16_LE
 # The goals: a UTF-16 file costs at most this many times the CPU of its UTF-8
-# twin, and the UTF-8 path costs no more than it did before. Two medians of the
-# very same program differ by up to 3 % on runs of a second or more, and by as
-# much as the difference sought on shorter ones, so the comparison with before
-# is a target only from 10^6 lines and on the 64 MiB line.
+# twin, and the line rules alone cost no more than the program before. Two
+# medians of the very same program differ by up to 3 % on runs of a second or
+# more, and by as much as the difference sought on shorter ones, so the
+# comparison with before is a target only from 10^6 lines and on the 64 MiB
+# line.
 UTF16_CPU_LIMIT = 2.0
 BEFORE_CPU_NOISE = 1.03
 BEFORE_SIZE_FROM = 1000000
+# The check may cost as much again as the line rules: confpatch on the 10^6-line
+# web configuration costs at most this many times the line rules alone.
+CHECK_CPU_LIMIT = 2.0
 
 
-def web_group(i):
+def web_group(i, distinct_keys=None):
     # A settings run that names some keys and lacks others, so every run
-    # ends with a missing-settings block, then lines outside any run.
+    # ends with a missing-settings block, then lines outside any run. Each
+    # run has a key of its own, unless the keys are limited to a few.
+    key = i if distinct_keys is None else i % distinct_keys
     return [
         "  <appSettings>",
         '    <add key="defaultLanguage" value="de"/>',
@@ -56,7 +87,7 @@ def web_group(i):
         '    <add key="shpImportMaxErrors" value="10" />',
         '    <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />',
         '    <add key="smtpServer" value="mail.example.org" />',
-        f'    <add key="customKey{i}" value="{i}" />',
+        f'    <add key="customKey{key}" value="{i}" />',
         "  </appSettings>",
         f"  <!-- site section {i} -->",
         f'  <location path="area{i}"><system.web><authorization><allow users="*" />'
@@ -109,11 +140,15 @@ def write_lines(path, head, group, tail, lines):
         out.write(("\r\n".join(tail) + "\r\n").encode())
 
 
+def make_web_config(folder, lines, distinct_keys=None):
+    write_lines(folder / "D:" / "Inetpub" / WEB_CONFIG,
+                ['<?xml version="1.0" encoding="utf-8"?>', "<configuration>"],
+                lambda i: web_group(i, distinct_keys), ["</configuration>"], lines)
+
+
 def make_installation(folder, lines):
     inetpub = folder / "D:" / "Inetpub"
-    write_lines(inetpub / "wwwroot/TLX/webconfig.xml",
-                ['<?xml version="1.0" encoding="utf-8"?>', "<configuration>"],
-                web_group, ["</configuration>"], lines)
+    make_web_config(folder, lines)
     write_lines(inetpub / "Skyloom/portal/ServerConfig.xml",
                 ['<?xml version="1.0" encoding="UTF-8"?>', "<ServerConfig>", "    <Services>"],
                 server_group, ["    </Services>", "</ServerConfig>"], lines)
@@ -137,10 +172,20 @@ def make_blob_installation(folder):
         out.write(suffix)
 
 
+def make_web_installation(folder, web):
+    """Makes an installation in `web` that holds the web configuration of the one
+    in `folder` alone."""
+    target = web / "D:" / "Inetpub" / WEB_CONFIG
+    target.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(folder / "D:" / "Inetpub" / WEB_CONFIG, target)
+
+
 def write_utf16_twin(folder, twin):
     """Writes every configuration file of `folder` again under `twin`, in UTF-16LE
     with its byte-order mark."""
     for config in FILES:
+        if not (folder / "D:" / "Inetpub" / config).exists():
+            continue
         source = folder / "D:" / "Inetpub" / config
         target = twin / "D:" / "Inetpub" / config
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -174,11 +219,29 @@ def digest(path):
     return h.hexdigest()
 
 
+# The programs that the benchmark runs: xmlstarlet is None when it is not
+# installed.
+Tools = collections.namedtuple("Tools", "program copier launcher rules check xmlstarlet")
+
+
 def measure(launcher, command, cwd):
     """Runs a command; gives its exit status, CPU seconds, wall seconds, peak KiB."""
     line = subprocess.run([launcher] + command, cwd=cwd, check=True, stdout=subprocess.PIPE,
                           text=True).stdout.split()
     return int(line[0]), float(line[1]), float(line[2]), int(line[3])
+
+
+def link_with_rooms(build_dir, name):
+    """Builds bench/NAME.cpp against the libraries of the rooms that confpatch is
+    linked from in `build_dir`, and expat, so it runs the very code that the
+    program runs."""
+    cache = (build_dir / "CMakeCache.txt").read_text()
+    expat = re.search(r"^CONFPATCH_EXPAT_LIBRARY:[A-Z]+=(.*)$", cache, re.M).group(1)
+    rooms = [build_dir / f"libconfpatch_{room}.a" for room in ("driver", "patches", "check", "io")]
+    program = build_dir / f"bench-{name}"
+    subprocess.run(["c++", "-O2", "-std=c++17", "-I", ROOT / "src", "-o", program,
+                    ROOT / f"bench/{name}.cpp", *rooms, expat], check=True)
+    return program
 
 
 def build(build_dir):
@@ -191,7 +254,9 @@ def build(build_dir):
                    check=True)
     launcher = build_dir / "bench-measure"
     subprocess.run(["cc", "-O2", "-o", launcher, ROOT / "bench/measure.c"], check=True)
-    return build_dir / "confpatch", copier, launcher
+    return Tools(build_dir / "confpatch", copier, launcher,
+                 link_with_rooms(build_dir, "line_rules"), link_with_rooms(build_dir, "check_alone"),
+                 shutil.which("xmlstarlet"))
 
 
 def build_before(revision, build_dir):
@@ -219,12 +284,36 @@ def count_lines(path):
         return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
 
 
+def time_rounds(name, commands, statuses, launcher, rounds):
+    """Runs each command of `commands` (key -> (command, folder)) `rounds` times,
+    in a rotating order, each time checking its exit status against `statuses`.
+    Gives the median CPU and wall seconds and the largest peak KiB of each."""
+    samples = {key: [] for key in commands}
+    order = list(commands)
+    for r in range(rounds):
+        turn = r % len(order)
+        for key in order[turn:] + order[:turn]:
+            status, cpu, wall, peak = measure(launcher, *commands[key])
+            if status != statuses[key]:
+                sys.exit(f"{name}: {key} exited {status}, expected {statuses[key]}")
+            samples[key].append((cpu, wall, peak))
+    return {key: {"cpu": statistics.median(row[0] for row in rows),
+                  "wall": statistics.median(row[1] for row in rows),
+                  "peak": max(row[2] for row in rows)}
+            for key, rows in samples.items()}
+
+
+def run_once(name, launcher, key, command, expected):
+    status, *_ = measure(launcher, *command)
+    if status != expected:
+        sys.exit(f"{name}: {key} exited {status}, expected {expected}")
+
+
 def bench_installation(name, folder, tools, rounds, expected_status, with_awk=True,
                        before=None):
     """Times confpatch on the installation in `folder` and on its UTF-16 twin beside
-    it, the copiers on confpatch's result files, and the `before` program, if
-    given, on the same files as confpatch."""
-    program, copier, launcher = tools
+    it, the line rules alone on both, the copiers on confpatch's result files,
+    and the `before` program, if given, on the same files as confpatch."""
     twin = folder.with_name(folder.name + "-utf16")
     inetpub = folder / "D:" / "Inetpub"
     copies = folder / "copies"
@@ -237,43 +326,34 @@ def bench_installation(name, folder, tools, rounds, expected_status, with_awk=Tr
         awk_script.append(f"awk '{AWK_PROGRAM}' '{result}' > '{copies / ('awk-' + result.name)}'")
     # Each command, and the folder it runs in.
     commands = {
-        "confpatch": ([program] + ARGUMENTS, folder),
-        "utf16": ([program] + ARGUMENTS, twin),
+        "confpatch": ([tools.program] + ARGUMENTS, folder),
+        "utf16": ([tools.program] + ARGUMENTS, twin),
+        "rules": ([tools.rules] + RULES_ARGUMENTS, folder),
+        "rules16": ([tools.rules] + RULES_ARGUMENTS, twin),
         "before": ([before] + ARGUMENTS, folder),
-        "copier": ([copier] + copier_args, folder),
+        "copier": ([tools.copier] + copier_args, folder),
         "awk": (["sh", "-c", " && ".join(awk_script)], folder),
     }
     if before is None:
         del commands["before"]
     if not with_awk:
         del commands["awk"]
-    patchers = {"confpatch", "utf16", "before"}
+    patchers = {"confpatch", "utf16", "rules", "rules16", "before"}
+    statuses = {key: expected_status if key in patchers else 0 for key in commands}
 
-    def run_once(key):
-        status, *_ = measure(launcher, *commands[key])
-        if status != expected_status:
-            sys.exit(f"{name}: {key} exited {status}, expected {expected_status}")
+    # The line rules alone and the earlier program must write just what
+    # confpatch writes, or they are not doing the same work.
+    written = {}
+    for key in ("before", "rules", "confpatch"):
+        if key in commands:
+            run_once(name, tools.launcher, key, commands[key], expected_status)
+            written[key] = [digest(result) for result in results]
+    for key in ("before", "rules"):
+        if key in written and written[key] != written["confpatch"]:
+            sys.exit(f"{name}: {key} writes other result files than confpatch")
+    run_once(name, tools.launcher, "utf16", commands["utf16"], expected_status)
 
-    # The earlier program must write just what confpatch writes, or the two are
-    # not doing the same work.
-    if before is not None:
-        run_once("before")
-        before_results = [digest(result) for result in results]
-    # confpatch writes the result files that the copiers read, so it runs once first.
-    run_once("confpatch")
-    if before is not None and [digest(result) for result in results] != before_results:
-        sys.exit(f"{name}: the program built from --before writes other result files")
-    run_once("utf16")
-
-    samples = {key: [] for key in commands}
-    order = list(commands)
-    for r in range(rounds):
-        turn = r % len(order)
-        for key in order[turn:] + order[:turn]:
-            status, cpu, wall, peak = measure(launcher, *commands[key])
-            if status != (expected_status if key in patchers else 0):
-                sys.exit(f"{name}: {key} exited {status}")
-            samples[key].append((cpu, wall, peak))
+    summary = time_rounds(name, commands, statuses, tools.launcher, rounds)
 
     lines = {result: count_lines(result) for result in results}
     for result in results:
@@ -287,15 +367,165 @@ def bench_installation(name, folder, tools, rounds, expected_status, with_awk=Tr
             if copied != wrote:
                 sys.exit(f"{name}: the {kind} copy of {result.name} has {copied} lines, "
                          f"confpatch wrote {wrote}")
-    written = sum(lines.values())
-    summary = {}
-    for key, rows in samples.items():
-        summary[key] = {
-            "cpu": statistics.median(row[0] for row in rows),
-            "wall": statistics.median(row[1] for row in rows),
-            "peak": max(row[2] for row in rows),
-        }
-    return written, summary
+    return sum(lines.values()), summary
+
+
+def bench_web(name, web, few, tools, rounds, expected_status, written_keys):
+    """Times, on the installation in `web` that holds a web configuration alone and
+    on its UTF-16 twin, confpatch, the line rules alone, the check alone on the
+    result that confpatch wrote, expat alone reading the two, and xmlstarlet
+    changing one value; and confpatch on the installation in `few`, if given,
+    whose web configuration has few keys. The editor is left out where it
+    refuses the file."""
+    twin = web.with_name(web.name + "-utf16")
+    config = Path("D:") / "Inetpub" / WEB_CONFIG
+    result = Path("D:") / "Inetpub" / WEB_RESULT
+    check = [tools.check] + RULES_ARGUMENTS[:3] + [written_keys, "web", config, result]
+    commands = {
+        "confpatch": ([tools.program] + ARGUMENTS, web),
+        "rules": ([tools.rules] + RULES_ARGUMENTS, web),
+        "check": (check, web),
+        "parse": (check[:5] + ["parse", config, result], web),
+        "xmlstarlet": (["sh", "-c", " ".join(shlex.quote(str(word)) for word in
+                                            ["exec", tools.xmlstarlet or "xmlstarlet",
+                                             *XMLSTARLET_EDIT, config])
+                        + " > edited.xml 2> edit-errors.txt"], web),
+        "utf16": ([tools.program] + ARGUMENTS, twin),
+        "rules16": ([tools.rules] + RULES_ARGUMENTS, twin),
+        "check16": (check, twin),
+        "parse16": (check[:5] + ["parse", config, result], twin),
+        "few": ([tools.program] + ARGUMENTS, few),
+    }
+    if few is None:
+        del commands["few"]
+    statuses = {key: 0 if key.startswith(("check", "parse", "xmlstarlet")) else expected_status
+                for key in commands}
+    # The check alone reads the results that confpatch writes.
+    for key in (k for k in ("confpatch", "utf16", "check", "check16", "few") if k in commands):
+        run_once(name, tools.launcher, key, commands[key], statuses[key])
+    edit_refused = ""
+    if tools.xmlstarlet is None:
+        edit_refused = "not installed"
+    else:
+        status, *_ = measure(tools.launcher, *commands["xmlstarlet"])
+        if status != 0:
+            edit_refused = f"refuses the file (exit status {status})"
+    if edit_refused:
+        del commands["xmlstarlet"]
+    summary = time_rounds(name, commands, statuses, tools.launcher, rounds)
+    return count_lines(web / result), summary, edit_refused
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:>9.1f}"
+
+
+def print_installations(table, before_name):
+    print("Whole installations: confpatch (with its check), the line rules alone, "
+          "and the copiers")
+    print(f"{'lines/file':>10} {'written':>9} {'command':>9} {'CPU ms':>9} {'wall ms':>9} "
+          f"{'lines/s':>11} {'peak KiB':>9} {'CPU vs copier':>13} {'CPU vs awk':>10}")
+    for size, (written, summary) in table:
+        for key, m in summary.items():
+            ratios = ""
+            if key in ("confpatch", "rules"):
+                ratios = " ".join(f"{m['cpu'] / summary[k]['cpu']:>{w}.2f}"
+                                  for k, w in (("copier", 13), ("awk", 10)) if k in summary)
+            print(f"{size:>10} {written:>9} {key:>9} {ms(m['cpu'])} {ms(m['wall'])} "
+                  f"{written / m['wall']:>11.0f} {m['peak']:>9} {ratios}")
+
+    print()
+    print("median CPU ms: confpatch and the line rules alone on UTF-8 and on the UTF-16 twin"
+          + (f", and confpatch as built from {before_name}" if before_name else ""))
+    print(f"{'lines/file':>10} {'UTF-8':>9} {'UTF-16':>9} {'UTF-16/8':>9} {'rules 8':>9} "
+          f"{'rules 16':>9}" + (f" {'before':>9} {'rules/before':>12}" if before_name else ""))
+    for size, (written, summary) in table:
+        utf8, utf16 = summary["confpatch"]["cpu"], summary["utf16"]["cpu"]
+        line = (f"{size:>10} {ms(utf8)} {ms(utf16)} {utf16 / utf8:>9.2f} "
+                f"{ms(summary['rules']['cpu'])} {ms(summary['rules16']['cpu'])}")
+        if before_name:
+            old = summary["before"]["cpu"]
+            line += f" {ms(old)} {summary['rules']['cpu'] / old:>12.3f}"
+        print(line)
+
+
+def print_web(web_table):
+    print()
+    print("The web configuration alone: median CPU ms, and peak KiB, of the line rules "
+          "alone, expat reading the configuration and its result, the check alone, "
+          "confpatch and xmlstarlet ed -u")
+    print(f"{'lines':>10} {'encoding':>8} {'rules':>9} {'parse':>9} {'check':>9} "
+          f"{'confpatch':>9} {'cp/rules':>8} {'xmlstar':>9} {'peak cp':>9} {'peak xml':>9}")
+    for size, (_, summary, edit_refused) in web_table:
+        for encoding, suffix in (("UTF-8", ""), ("UTF-16", "16")):
+            own = summary["confpatch" if not suffix else "utf16"]
+            rules = summary["rules" + suffix]
+            check = summary["check" + suffix]
+            parse = summary["parse" + suffix]
+            edit = summary.get("xmlstarlet") if not suffix else None
+            edit_cpu = ms(edit["cpu"]) if edit else f"{'-':>9}"
+            edit_peak = f"{edit['peak']:>9}" if edit else f"{'-':>9}"
+            print(f"{size:>10} {encoding:>8} {ms(rules['cpu'])} {ms(parse['cpu'])} "
+                  f"{ms(check['cpu'])} "
+                  f"{ms(own['cpu'])} {own['cpu'] / rules['cpu']:>8.2f} {edit_cpu} "
+                  f"{own['peak']:>9} {edit_peak}")
+        if edit_refused:
+            print(f"{'':>10} xmlstarlet {edit_refused}")
+    print()
+    print(f"peak KiB of confpatch on the web configuration alone: its settings with a key "
+          f"of their own in every run, and with {FEW_KEYS} distinct keys")
+    print(f"{'lines':>10} {'keys':>9} {'peak':>9} {'few keys':>9} {'peak':>9}")
+    for size, (_, summary, _) in web_table:
+        if size == "64MiB":
+            continue
+        # A key of its own in each run, and five that every run has.
+        runs = -(-size // len(web_group(0)))
+        print(f"{size:>10} {runs + 5:>9} {summary['confpatch']['peak']:>9} "
+              f"{min(FEW_KEYS, runs) + 5:>9} {summary['few']['peak']:>9}")
+
+
+def targets_of(rows, blob_summary, table, web_rows, before_name):
+    targets = []
+    if 1000000 in web_rows:
+        s = web_rows[1000000][1]
+        ratio = s["confpatch"]["cpu"] / s["rules"]["cpu"]
+        targets.append((f"web configuration at 10^6 lines: confpatch CPU <= {CHECK_CPU_LIMIT:g} x "
+                        f"the line rules alone ({ratio:.2f} x)", ratio <= CHECK_CPU_LIMIT))
+    if 1000000 in rows:
+        s = rows[1000000][1]
+        targets.append(("line rules alone: CPU at 10^6 lines <= awk's",
+                        s["rules"]["cpu"] <= s["awk"]["cpu"]))
+        targets.append(("line rules alone: CPU at 10^6 lines <= 1.15 x the minimal copier's",
+                        s["rules"]["cpu"] <= 1.15 * s["copier"]["cpu"]))
+        if 100000 in rows:
+            per_line = {n: rows[n][1]["confpatch"]["cpu"] / rows[n][0] for n in (100000, 1000000)}
+            targets.append(("confpatch: CPU per line at 10^6 <= 1.3 x at 10^5",
+                            per_line[1000000] <= 1.3 * per_line[100000]))
+        if 10000 in rows:
+            growth = s["confpatch"]["peak"] - rows[10000][1]["confpatch"]["peak"]
+            targets.append((f"confpatch: peak memory at 10^6 within 1 MiB of 10^4 ({growth} KiB "
+                            "more)", growth <= 1024))
+    if 1000000 in web_rows and 10000 in web_rows:
+        growth = web_rows[1000000][1]["few"]["peak"] - web_rows[10000][1]["few"]["peak"]
+        targets.append((f"confpatch, web configuration with {FEW_KEYS} distinct keys: peak memory "
+                        f"at 10^6 within 1 MiB of 10^4 ({growth} KiB more)", growth <= 1024))
+    for key, what in (("confpatch", "the 64 MiB line"),
+                      ("utf16", "the UTF-16 twin of the 64 MiB line")):
+        peak = blob_summary[key]["peak"] * 1024
+        targets.append((f"confpatch: peak memory on {what} < 3 x the line's length "
+                        f"({peak / BLOB_BYTES:.2f} x)", peak < 3 * BLOB_BYTES))
+    for size, (_, summary) in table:
+        ratio = summary["utf16"]["cpu"] / summary["confpatch"]["cpu"]
+        targets.append((f"confpatch: CPU on the UTF-16 twin at {size} <= {UTF16_CPU_LIMIT:g} x "
+                        f"on UTF-8 ({ratio:.2f} x)", ratio <= UTF16_CPU_LIMIT))
+    if before_name:
+        for size, (_, summary) in table:
+            if size != "64MiB" and size < BEFORE_SIZE_FROM:
+                continue
+            ratio = summary["rules"]["cpu"] / summary["before"]["cpu"]
+            targets.append((f"line rules alone: CPU on UTF-8 at {size} <= {BEFORE_CPU_NOISE:g} x "
+                            f"{before_name}'s ({ratio:.3f} x)", ratio <= BEFORE_CPU_NOISE))
+    return targets
 
 
 def main():
@@ -312,11 +542,15 @@ def main():
 
     args.build = args.build.resolve()
     tools = build(args.build)
+    if tools.xmlstarlet is None:
+        print("xmlstarlet is not installed (apt-get install -y xmlstarlet): the parser-based "
+              "editor is left out", file=sys.stderr)
     before, before_name = build_before(args.before, args.build) if args.before else (None, None)
     data = args.build / "data"
     shutil.rmtree(data, ignore_errors=True)
 
     rows = {}
+    web_rows = {}
     for size in sizes:
         folder = data / str(size)
         make_installation(folder, size)
@@ -324,73 +558,30 @@ def main():
         # Every settings run ends with a block (0), the server patch runs (1).
         rows[size] = bench_installation(f"{size} lines", folder, tools, args.rounds, 1,
                                         before=before)
+        make_web_installation(folder, data / f"{size}-web")
+        write_utf16_twin(data / f"{size}-web", data / f"{size}-web-utf16")
+        make_web_config(data / f"{size}-few", size, FEW_KEYS)
+        web_rows[size] = bench_web(f"{size} lines, web configuration", data / f"{size}-web",
+                                   data / f"{size}-few", tools, args.rounds, 1, WRITTEN_KEYS)
     blob = data / "blob"
     make_blob_installation(blob)
     write_utf16_twin(blob, data / "blob-utf16")
     # The one settings run is still open at the end of the input (1), plus the server
     # patch. awk takes tens of seconds on a line this long, so only the copier runs.
-    blob_written, blob_summary = bench_installation("64 MiB line", blob, tools, args.rounds, 2,
-                                                    with_awk=False, before=before)
+    blob_row = bench_installation("64 MiB line", blob, tools, args.rounds, 2, with_awk=False,
+                                  before=before)
+    make_web_installation(blob, data / "blob-web")
+    write_utf16_twin(data / "blob-web", data / "blob-web-utf16")
+    # Its one setting is in a run that the file ends: the patch writes no key.
+    blob_web_row = bench_web("64 MiB line, web configuration", data / "blob-web", None, tools,
+                             args.rounds, 2, "")
     shutil.rmtree(data, ignore_errors=True)
 
-    print(f"{'lines/file':>10} {'written':>9} {'command':>9} {'CPU ms':>9} {'wall ms':>9} "
-          f"{'lines/s':>11} {'peak KiB':>9} {'CPU vs copier':>13} {'CPU vs awk':>10}")
-    table = list(rows.items()) + [("64MiB", (blob_written, blob_summary))]
-    for size, (written, summary) in table:
-        own = summary["confpatch"]["cpu"]
-        for key, m in summary.items():
-            ratios = ""
-            if key == "confpatch":
-                ratios = " ".join(f"{own / summary[k]['cpu']:>{w}.2f}"
-                                  for k, w in (("copier", 13), ("awk", 10)) if k in summary)
-            print(f"{size:>10} {written:>9} {key:>9} {m['cpu'] * 1e3:>9.1f} "
-                  f"{m['wall'] * 1e3:>9.1f} {written / m['wall']:>11.0f} {m['peak']:>9} {ratios}")
-
+    table = list(rows.items()) + [("64MiB", blob_row)]
+    print_installations(table, before_name)
+    print_web(list(web_rows.items()) + [("64MiB", blob_web_row)])
     print()
-    print("median CPU ms: confpatch on UTF-8, on the UTF-16 twin"
-          + (f", and as built from {before_name}" if before else ""))
-    print(f"{'lines/file':>10} {'UTF-8':>9} {'UTF-16':>9} {'UTF-16/8':>9}"
-          + (f" {'before':>9} {'now/before':>10}" if before else ""))
-    for size, (written, summary) in table:
-        utf8, utf16 = summary["confpatch"]["cpu"], summary["utf16"]["cpu"]
-        line = f"{size:>10} {utf8 * 1e3:>9.1f} {utf16 * 1e3:>9.1f} {utf16 / utf8:>9.2f}"
-        if before:
-            old = summary["before"]["cpu"]
-            line += f" {old * 1e3:>9.1f} {utf8 / old:>10.3f}"
-        print(line)
-
-    targets = []
-    if 1000000 in rows:
-        s = rows[1000000][1]
-        targets.append(("CPU at 10^6 lines <= awk's", s["confpatch"]["cpu"] <= s["awk"]["cpu"]))
-        targets.append(("CPU at 10^6 lines <= 1.15 x the minimal copier's",
-                        s["confpatch"]["cpu"] <= 1.15 * s["copier"]["cpu"]))
-        if 100000 in rows:
-            per_line = {n: rows[n][1]["confpatch"]["cpu"] / rows[n][0] for n in (100000, 1000000)}
-            targets.append(("CPU per line at 10^6 <= 1.3 x at 10^5",
-                            per_line[1000000] <= 1.3 * per_line[100000]))
-        if 10000 in rows:
-            growth = s["confpatch"]["peak"] - rows[10000][1]["confpatch"]["peak"]
-            targets.append((f"peak memory at 10^6 within 1 MiB of 10^4 ({growth} KiB more)",
-                            growth <= 1024))
-    blob_peak = blob_summary["confpatch"]["peak"] * 1024
-    targets.append((f"peak memory on the 64 MiB line < 3 x its length "
-                    f"({blob_peak / BLOB_BYTES:.2f} x)", blob_peak < 3 * BLOB_BYTES))
-    blob_peak = blob_summary["utf16"]["peak"] * 1024
-    targets.append((f"peak memory on the UTF-16 twin of the 64 MiB line < 3 x the line's "
-                    f"length ({blob_peak / BLOB_BYTES:.2f} x)", blob_peak < 3 * BLOB_BYTES))
-    for size, (_, summary) in table:
-        ratio = summary["utf16"]["cpu"] / summary["confpatch"]["cpu"]
-        targets.append((f"CPU on the UTF-16 twin at {size} <= {UTF16_CPU_LIMIT:g} x on UTF-8 "
-                        f"({ratio:.2f} x)", ratio <= UTF16_CPU_LIMIT))
-    if before:
-        for size, (_, summary) in table:
-            if size != "64MiB" and size < BEFORE_SIZE_FROM:
-                continue
-            ratio = summary["confpatch"]["cpu"] / summary["before"]["cpu"]
-            targets.append((f"CPU on UTF-8 at {size} <= {BEFORE_CPU_NOISE:g} x {before_name}'s "
-                            f"({ratio:.3f} x)", ratio <= BEFORE_CPU_NOISE))
-    print()
+    targets = targets_of(rows, blob_row[1], table, web_rows, before_name)
     for text, met in targets:
         print(f"{'met   ' if met else 'MISSED'} {text}")
     return 0 if all(met for _, met in targets) else 1
