@@ -92,6 +92,12 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
         {"empty", "", FileEncoding::bytes, 1, "no element found"},
         {"a Ctrl-Z after the root", "<a/>\r\n\x1a", FileEncoding::bytes, 2,
          "not well-formed (invalid token)"},
+        // Which expat would take for UTF-16 without its mark.
+        {"a zero byte among the first two", std::string(" \0<\0a\0/\0>\0", 10), FileEncoding::bytes,
+         1, "not well-formed (invalid token)"},
+        {"U+0000 among the first two characters of UTF-16",
+         std::string("\xFF\xFE \0\0\0<\0a\0/\0>\0", 14), FileEncoding::utf16LittleEndian, 1,
+         "not well-formed (invalid token)"},
         // The text ends before the invalid unit, as the line rules' does.
         {"UTF-16 with a low surrogate alone",
          std::string("\xFF\xFE<\0a\0>\0\r\0\n\0\x00\xDC<\0", 16), FileEncoding::utf16LittleEndian,

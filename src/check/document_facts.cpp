@@ -318,10 +318,10 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
     facts.failure = XML_ErrorString(XML_GetErrorCode(parser));
 }
 
-// Hands the document to the parser a chunk at a time. Told ISO-8859-1, expat
-// still takes a UTF-8 mark for one and switches to UTF-8, so the mark is left
-// out here.
-void parse(XML_Parser parser, const ByteSource& source, bool skipUtf8Mark, DocumentFacts& facts)
+// Hands the document to the parser a chunk at a time. In a byte document
+// (`byteDocument`), told ISO-8859-1, expat still takes a UTF-8 mark for one
+// and switches to UTF-8, so the mark is left out here.
+void parse(XML_Parser parser, const ByteSource& source, bool byteDocument, DocumentFacts& facts)
 {
     int size = chunkSize;
     XML_Index handedOver = 0;
@@ -337,10 +337,22 @@ void parse(XML_Parser parser, const ByteSource& source, bool skipUtf8Mark, Docum
             return;
         }
         const bool last = count == 0;
-        if (first && skipUtf8Mark &&
+        if (first && byteDocument &&
             std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 3) == utf8Mark) {
             count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
             std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
+        }
+        // Told ISO-8859-1 or UTF-8, expat still takes a document whose
+        // first two bytes hold a zero byte for UTF-16. No XML document holds
+        // the character U+0000, so such a document is not well-formed, as
+        // the parser finds it where the zero byte stands elsewhere.
+        if (first &&
+            std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 2).find('\0') !=
+                std::string_view::npos) {
+            facts.reading = Reading::notWellFormed;
+            facts.failureLine = 1;
+            facts.failure = XML_ErrorString(XML_ERROR_INVALID_TOKEN);
+            return;
         }
         if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
