@@ -58,8 +58,10 @@ constexpr FileEncoding encodings[] = {
 // bytes, or as UTF-16 code units after their mark.
 std::string encode(std::string_view text, FileEncoding encoding)
 {
+    // With a UTF-8 mark, which the reader leaves out, so that it reads the
+    // text as it is, though it begin with another mark.
     if (encoding == FileEncoding::bytes) {
-        return std::string(text);
+        return std::string(utf8Mark) + std::string(text);
     }
     const bool little = encoding == FileEncoding::utf16LittleEndian;
     std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
@@ -147,11 +149,14 @@ std::optional<std::size_t> beforeFirstElement(std::string_view text)
 // each byte one ISO-8859-1 character, in a document of `encoding`.
 std::size_t handedOver(std::string_view text, FileEncoding encoding)
 {
+    // Both reach the parser after a UTF-8 mark: a byte document's own, and
+    // the one that the reader puts before the UTF-8 of a UTF-16 document.
     if (encoding == FileEncoding::bytes) {
-        return text.size();
+        return text.size() + utf8Mark.size();
     }
-    return text.size() + static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
-                                                                [](char c) { return c & 0x80; }));
+    return utf8Mark.size() + text.size() +
+           static_cast<std::size_t>(
+               std::count_if(text.begin(), text.end(), [](char c) { return c & 0x80; }));
 }
 
 // `text` with spaces after `at` so that its character `boundary` (counted
@@ -197,13 +202,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         afterMark.remove_prefix(utf8Mark.size());
     }
     REQUIRE(!neverWellFormed(afterMark) ||
-            readDocumentFacts(byteSourceOf(afterMark), FileEncoding::bytes, valuesKept).reading !=
+            readDocumentFacts(byteSourceOf(input), FileEncoding::bytes, valuesKept).reading !=
                 Reading::wellFormed);
     const std::string text = withNamesAlike(afterMark);
-    const DocumentFacts asBytes =
-        readDocumentFacts(byteSourceOf(text), FileEncoding::bytes, valuesKept);
+    const DocumentFacts asBytes = readDocumentFacts(byteSourceOf(encode(text, FileEncoding::bytes)),
+                                                    FileEncoding::bytes, valuesKept);
     const DocumentFacts asText =
-        readDocumentFacts(byteSourceOf(std::string_view(text).substr(0, text.find('\x1a'))),
+        readDocumentFacts(byteSourceOf(encode(std::string_view(text).substr(0, text.find('\x1a')),
+                                              FileEncoding::bytes)),
                           FileEncoding::bytes, valuesKept);
     for (const FileEncoding encoding : encodings) {
         const std::string encoded = encode(text, encoding);

@@ -95,6 +95,13 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
         // Which expat would take for UTF-16 without its mark.
         {"a zero byte among the first two", std::string(" \0<\0a\0/\0>\0", 10), FileEncoding::bytes,
          1, "not well-formed (invalid token)"},
+        // Which expat would take for the marks of other encodings.
+        {"a UTF-8 mark, then UTF-16's", std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0/\0>\0", 13),
+         FileEncoding::bytes, 1, "not well-formed (invalid token)"},
+        {"two UTF-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", FileEncoding::bytes, 1,
+         "not well-formed (invalid token)"},
+        {"UTF-16 with a second mark", std::string("\xFF\xFE\xFF\xFE<\0a\0/\0>\0", 12),
+         FileEncoding::utf16LittleEndian, 1, "not well-formed (invalid token)"},
         {"U+0000 among the first two characters of UTF-16",
          std::string("\xFF\xFE \0\0\0<\0a\0/\0>\0", 14), FileEncoding::utf16LittleEndian, 1,
          "not well-formed (invalid token)"},

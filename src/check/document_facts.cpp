@@ -239,6 +239,27 @@ struct ParserDeleter {
 };
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
+// The name under which a byte document is handed to the parser: one that
+// expat does not know, so that it asks `mapEachByteToItsCharacter`. Told
+// ISO-8859-1 by name, expat still guesses UTF-8 or UTF-16 from a document's
+// first bytes; an encoding of the caller's own is taken as it is.
+constexpr const char* byteEncodingName = "x-each-byte-one-character";
+
+// Maps each byte to the character of the same number, as ISO-8859-1 does.
+int XMLCALL mapEachByteToItsCharacter(void* /*data*/, const XML_Char* name, XML_Encoding* info)
+{
+    if (std::strcmp(name, byteEncodingName) != 0) {
+        return XML_STATUS_ERROR;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        info->map[byte] = byte;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 // The encoding that the parser is told, which overrides the document's own
 // declaration; none for an encoding that is not parsed. A UTF-16 document
 // reaches the parser as UTF-8 (see `parseUtf16`).
@@ -246,7 +267,7 @@ const char* parserEncodingOf(FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::bytes:
-        return "ISO-8859-1";
+        return byteEncodingName;
     case FileEncoding::utf16LittleEndian:
     case FileEncoding::utf16BigEndian:
         return "UTF-8";
@@ -318,9 +339,9 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
     facts.failure = XML_ErrorString(XML_GetErrorCode(parser));
 }
 
-// Hands the document to the parser a chunk at a time. In a byte document
-// (`byteDocument`), told ISO-8859-1, expat still takes a UTF-8 mark for one
-// and switches to UTF-8, so the mark is left out here.
+// Hands the document to the parser a chunk at a time. A byte document
+// (`byteDocument`) may begin with a UTF-8 mark, which is left out here: read
+// as ISO-8859-1 it would be three letters.
 void parse(XML_Parser parser, const ByteSource& source, bool byteDocument, DocumentFacts& facts)
 {
     int size = chunkSize;
@@ -341,18 +362,6 @@ void parse(XML_Parser parser, const ByteSource& source, bool byteDocument, Docum
             std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 3) == utf8Mark) {
             count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
             std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
-        }
-        // Told ISO-8859-1 or UTF-8, expat still takes a document whose
-        // first two bytes hold a zero byte for UTF-16. No XML document holds
-        // the character U+0000, so such a document is not well-formed, as
-        // the parser finds it where the zero byte stands elsewhere.
-        if (first &&
-            std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 2).find('\0') !=
-                std::string_view::npos) {
-            facts.reading = Reading::notWellFormed;
-            facts.failureLine = 1;
-            facts.failure = XML_ErrorString(XML_ERROR_INVALID_TOKEN);
-            return;
         }
         if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
@@ -378,6 +387,9 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
         return nullptr;
     }
     Parser parser(XML_ParserCreate(parserEncoding));
+    if (parser) {
+        XML_SetUnknownEncodingHandler(parser.get(), mapEachByteToItsCharacter, nullptr);
+    }
     if (!parser) {
         facts.reading = Reading::notWellFormed;
         facts.failure = "no memory for the parser";
@@ -400,9 +412,19 @@ void parseUtf16(XML_Parser parser, const ByteSource& source, FileEncoding encodi
         file.sbumpc();
     }
     Utf16Decoder decoder(file, order);
+    // Told UTF-8, expat still guesses UTF-16 from a zero byte among the
+    // first two, and takes a first U+FEFF for a mark: a UTF-8 mark before the
+    // text is its mark, so that every character after it is read as it is.
+    std::string_view mark = utf8Mark;
     const ByteSource text = [&](char* bytes, std::size_t size) -> std::ptrdiff_t {
-        const std::streamsize got = decoder.sgetn(bytes, static_cast<std::streamsize>(size));
-        return got == 0 && file.failed() ? -1 : static_cast<std::ptrdiff_t>(got);
+        const std::size_t marked = mark.copy(bytes, size);
+        mark.remove_prefix(marked);
+        const std::streamsize got =
+            decoder.sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
+        if (got == 0 && marked == 0 && file.failed()) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(marked) + static_cast<std::ptrdiff_t>(got);
     };
     parse(parser, text, false, facts);
     // The parser saw the text end early; the decoder knows why.
