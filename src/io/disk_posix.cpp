@@ -40,8 +40,8 @@ std::string zeroTerminated(std::string_view name)
     return std::string(name);
 }
 
-// Why an openat without O_NOFOLLOW's luck failed: ELOOP is a symbolic link at
-// the name, and some systems say EMLINK or EFTYPE instead.
+// Why an openat failed. With O_NOFOLLOW, ELOOP is a symbolic link at the
+// name; some systems say EMLINK instead.
 DiskError errorOfOpen(int error)
 {
     switch (error) {
@@ -71,9 +71,6 @@ DiskError errorOfKind(const struct stat& status)
     if (S_ISDIR(status.st_mode)) {
         return DiskError::folder;
     }
-    if (S_ISLNK(status.st_mode)) {
-        return DiskError::link;
-    }
     if (!S_ISREG(status.st_mode)) {
         return DiskError::notPlainFile;
     }
@@ -101,7 +98,7 @@ public:
         const int fd =
             retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
         if (fd < 0) {
-            return {{}, errno == ENOTDIR ? DiskError::notFolder : errorOfOpen(errno)};
+            return {{}, errorOfOpen(errno)};
         }
         return {holdFolder(fd), DiskError::none};
     }

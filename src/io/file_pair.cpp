@@ -387,9 +387,9 @@ FolderOnTheWay walkDown(Disk& disk, char letter, const PairPlace& place)
 
 }  // namespace
 
-std::string_view firstFolderOf(const FilePair& files)
+std::string firstFolderOf(const FilePair& files)
 {
-    return files.config.substr(0, files.config.find('\\', 2));
+    return folderPath(placeOf(files), 1);
 }
 
 StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusals& refusals,
@@ -436,9 +436,6 @@ FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair
     }
 
     if (!config.ok() && !installation.resultsWithoutConfig) {
-        if (!outcome.configFound) {
-            outcome.failures.clear();
-        }
         return outcome;
     }
     const Opened<File> result = disk.openResult(folder, place.resultName, config.handle);

@@ -55,7 +55,7 @@ struct FilePairOutcome {
 
 // The first folder on the way to the files of `files` on a drive, as its fixed
 // text: ":\Inetpub" for the portal's files.
-std::string_view firstFolderOf(const FilePair& files);
+std::string firstFolderOf(const FilePair& files);
 
 // Where the pairs of a run are: the disk, the drive on it, and whether a
 // configuration file that is not there, or can't be read, still gets an empty

@@ -17,29 +17,23 @@ struct Placing {
     std::string backupName;
     std::string newBackupName;
     std::string oldBackupName;
+    // The pair's own files while they are open.
+    std::optional<File> config;
+    std::optional<File> result;
     std::optional<File> newBackup;
     std::optional<File> oldBackup;
     bool backupReplaced = false;
     bool resultInPlace = false;
-    bool configClosed = false;
-    bool resultClosed = false;
     // Set when a step on this pair failed: which step.
     std::string failedStep;
 };
 
-void closeConfig(Disk& disk, Placing& placing)
+// Closes one of a pair's files, if it is open.
+void closeIfOpen(Disk& disk, std::optional<File>& file)
 {
-    if (!placing.configClosed) {
-        disk.close(placing.pair->config);
-        placing.configClosed = true;
-    }
-}
-
-void closeResult(Disk& disk, Placing& placing)
-{
-    if (!placing.resultClosed) {
-        disk.close(placing.pair->result);
-        placing.resultClosed = true;
+    if (file) {
+        disk.close(*file);
+        file.reset();
     }
 }
 
@@ -118,7 +112,7 @@ std::string replace(Disk& disk, Placing& placing)
     // Windows replaces no file that is open: the configuration file is
     // closed first. Its copy is made, and a rename replaces whatever stands
     // at the name itself, never what it may lead to.
-    closeConfig(disk, placing);
+    closeIfOpen(disk, placing.config);
     if (disk.rename(pair.folder, pair.result, pair.resultName, pair.configName) !=
         DiskError::none) {
         return "renaming the result " + pair.resultName + " to " + pair.configName;
@@ -128,15 +122,6 @@ std::string replace(Disk& disk, Placing& placing)
         return "forcing the folder's names to the disk";
     }
     return "";
-}
-
-// Closes a file that a pair's steps made, if it is open.
-void closeMade(Disk& disk, std::optional<File>& file)
-{
-    if (file) {
-        disk.close(*file);
-        file.reset();
-    }
 }
 
 // Undoes what the steps did to one pair; a message saying which name holds
@@ -149,14 +134,14 @@ std::optional<std::string> undo(Disk& disk, Placing& placing)
         // The backup holds the configuration file as it was, with its owner
         // and mode: it takes the configuration's name again, in place of the
         // result, which is closed first so that it can be replaced.
-        closeResult(disk, placing);
+        closeIfOpen(disk, placing.result);
         if (disk.rename(pair.folder, *placing.newBackup, placing.backupName, pair.configName) !=
             DiskError::none) {
             return pair.configName + " holds the result and " + placing.backupName +
                    " the configuration file as it was: rename " + placing.backupName + " to " +
                    pair.configName + " to undo";
         }
-        closeMade(disk, placing.newBackup);
+        closeIfOpen(disk, placing.newBackup);
     } else if (disk.remove(pair.folder, pair.result, pair.resultName) != DiskError::none) {
         stuck = pair.resultName + " could not be removed; ";
     }
@@ -166,11 +151,11 @@ std::optional<std::string> undo(Disk& disk, Placing& placing)
         // name is closed before the earlier one takes its name again.
         DiskError restored = DiskError::none;
         if (placing.oldBackup) {
-            closeMade(disk, placing.newBackup);
+            closeIfOpen(disk, placing.newBackup);
             restored = disk.rename(pair.folder, *placing.oldBackup, placing.oldBackupName,
                                    placing.backupName);
             if (restored == DiskError::none) {
-                closeMade(disk, placing.oldBackup);
+                closeIfOpen(disk, placing.oldBackup);
             }
         } else if (placing.newBackup) {
             restored = disk.remove(pair.folder, *placing.newBackup, placing.backupName);
@@ -201,10 +186,10 @@ std::optional<std::string> undo(Disk& disk, Placing& placing)
 void closeAll(Disk& disk, std::vector<Placing>& placings)
 {
     for (Placing& placing : placings) {
-        closeMade(disk, placing.newBackup);
-        closeMade(disk, placing.oldBackup);
-        closeConfig(disk, placing);
-        closeResult(disk, placing);
+        closeIfOpen(disk, placing.newBackup);
+        closeIfOpen(disk, placing.oldBackup);
+        closeIfOpen(disk, placing.config);
+        closeIfOpen(disk, placing.result);
     }
 }
 
@@ -216,6 +201,8 @@ std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& 
     for (OpenPair& pair : pairs) {
         Placing placing;
         placing.pair = &pair;
+        placing.config = pair.config;
+        placing.result = pair.result;
         placing.backupName = pair.configName + std::string(backupSuffix);
         placing.newBackupName = pair.configName + std::string(newBackupSuffix);
         placing.oldBackupName = pair.configName + std::string(oldBackupSuffix);
