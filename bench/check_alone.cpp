@@ -14,7 +14,7 @@
 
 #include "check/result_checks.h"
 #include "driver/run_sequence.h"
-#include "io/file_encoding.h"
+#include "text/file_encoding.h"
 
 #include <algorithm>
 #include <cstdio>

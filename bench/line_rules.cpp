@@ -8,7 +8,7 @@
 // usage: line_rules LANGUAGES DEFAULT_LANGUAGE VERSION DRIVE
 
 #include "driver/run_sequence.h"
-#include "io/file_pair.h"
+#include "pair/file_pair.h"
 #include "patches/db_config.h"
 #include "patches/server_config.h"
 #include "patches/web_config.h"

@@ -237,10 +237,12 @@ def link_with_rooms(build_dir, name):
     program runs."""
     cache = (build_dir / "CMakeCache.txt").read_text()
     expat = re.search(r"^CONFPATCH_EXPAT_LIBRARY:[A-Z]+=(.*)$", cache, re.M).group(1)
-    rooms = [build_dir / f"libconfpatch_{room}.a" for room in ("driver", "patches", "check", "io")]
+    # Every room's library, in a group, so that their order does not matter.
+    rooms = sorted(build_dir.glob("libconfpatch_*.a"))
     program = build_dir / f"bench-{name}"
     subprocess.run(["c++", "-O2", "-std=c++17", "-I", ROOT / "src", "-o", program,
-                    ROOT / f"bench/{name}.cpp", *rooms, expat], check=True)
+                    ROOT / f"bench/{name}.cpp", "-Wl,--start-group", *rooms, "-Wl,--end-group",
+                    expat], check=True)
     return program
 
 

@@ -8,7 +8,7 @@
 
 #include "check/document_facts.h"
 #include "check/result_checks.h"
-#include "io/refusals.h"
+#include "text/refusals.h"
 
 #include <cstdio>
 #include <cstdlib>

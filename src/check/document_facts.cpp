@@ -1,6 +1,6 @@
 #include "check/document_facts.h"
 
-#include "io/utf16_streams.h"
+#include "text/utf16_streams.h"
 
 #include <expat.h>
 

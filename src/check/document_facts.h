@@ -5,7 +5,7 @@
 // its settings, and what stands inside its appSettings, WFS and MYSQL
 // Database elements. Nothing else of the document is kept.
 
-#include "io/file_encoding.h"
+#include "text/file_encoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "check/result_checks.h"
 
-#include "io/utf16_streams.h"
+#include "text/utf16_streams.h"
 #include "patches/db_config.h"
 
 #include <iterator>

@@ -6,8 +6,8 @@
 
 #include "check/attribute_value.h"
 #include "check/result_checks.h"
-#include "io/drive_path.h"
-#include "io/put_in_place.h"
+#include "disk/drive_path.h"
+#include "pair/put_in_place.h"
 
 #include <algorithm>
 #include <ostream>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "io/disk.h"
-#include "io/drive_path.h"
-#include "io/file_failure.h"
+#include "disk/disk.h"
+#include "disk/drive_path.h"
+#include "pair/file_failure.h"
 
 #include <cstddef>
 #include <iosfwd>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "io/drive_path.h"
-#include "io/refusals.h"
+#include "disk/drive_path.h"
+#include "text/refusals.h"
 #include "patches/patch_outcome.h"
 
 #include <iosfwd>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/file_pair.h"
+#include "pair/file_pair.h"
 
 // What a patch gives the run: its own result, whose value is what it adds to
 // the exit status of a run in which no file failed, and what became of its

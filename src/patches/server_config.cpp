@@ -1,8 +1,8 @@
 #include "patches/server_config.h"
 
-#include "io/file_pair.h"
-#include "io/line_reader.h"
-#include "io/line_writer.h"
+#include "pair/file_pair.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
 #include "patches/holds.h"
 
 #include <string_view>

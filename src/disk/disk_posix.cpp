@@ -1,0 +1,356 @@
+#include "disk/disk.h"
+
+// The disk of a POSIX system: every folder and file is opened relative to the
+// descriptor of the folder that holds it, never by a path, and never through
+// a symbolic link, so nothing on the way can be swapped between a check and
+// the work that follows it.
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The permission bits that a result and a backup take from their
+// configuration file; set-user-ID and the like are never passed on.
+constexpr mode_t permissionBits = 0777;
+
+// The permissions of a file created where there is no configuration file to
+// take them from, as the umask leaves them.
+constexpr mode_t defaultPermissions = 0666;
+
+// Bytes copied at a time.
+constexpr std::size_t copySize = std::size_t{64} * 1024;
+
+// Retries a call that a signal interrupted.
+template <typename Call> auto retried(Call call)
+{
+    auto result = call();
+    while (result == -1 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+std::string zeroTerminated(std::string_view name)
+{
+    return std::string(name);
+}
+
+// Why an openat failed. With O_NOFOLLOW, ELOOP is a symbolic link at the
+// name; some systems say EMLINK instead.
+DiskError errorOfOpen(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return DiskError::missing;
+    case ELOOP:
+    case EMLINK:
+        return DiskError::link;
+    case ENOTDIR:
+        return DiskError::notFolder;
+    case EISDIR:
+        return DiskError::folder;
+    case EEXIST:
+        return DiskError::exists;
+    case ENXIO:
+    case ENODEV:
+        return DiskError::notPlainFile;
+    default:
+        return DiskError::denied;
+    }
+}
+
+// What an open file is, as a configuration or result file must be: a regular
+// file with one name.
+DiskError errorOfKind(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode)) {
+        return DiskError::folder;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return DiskError::notPlainFile;
+    }
+    if (status.st_nlink != 1) {
+        return DiskError::otherNames;
+    }
+    return DiskError::none;
+}
+
+class PosixDisk : public Disk {
+public:
+    PosixDisk() = default;
+    ~PosixDisk() override
+    {
+        for (const int folder : folders_) {
+            ::close(folder);
+        }
+    }
+    PosixDisk(const PosixDisk&) = delete;
+    PosixDisk& operator=(const PosixDisk&) = delete;
+
+    Opened<Folder> openRoot(const std::string& path) override
+    {
+        // The root may be a link: a drive letter may be mapped anywhere.
+        const int fd =
+            retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        if (fd < 0) {
+            return {{}, errorOfOpen(errno)};
+        }
+        return {holdFolder(fd), DiskError::none};
+    }
+
+    Opened<Folder> openFolder(Folder parent, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        const int fd = retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        });
+        if (fd >= 0) {
+            return {holdFolder(fd), DiskError::none};
+        }
+        // O_DIRECTORY | O_NOFOLLOW on a link gives ENOTDIR on Linux: tell a
+        // link from a file by what stands at the name.
+        const int error = errno;
+        struct stat status {};
+        if (error == ENOTDIR &&
+            ::fstatat(parent.id, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode)) {
+            return {{}, DiskError::link};
+        }
+        return {{}, errorOfOpen(error)};
+    }
+
+    Opened<File> openConfig(Folder parent, std::string_view name) override
+    {
+        // Write access is asked for, though nothing is written: a file that
+        // may not be changed is not patched. O_NONBLOCK keeps a FIFO from
+        // holding the run until a writer comes.
+        return openPlainFile(parent, name, O_RDWR | O_NONBLOCK);
+    }
+
+    Opened<File> openExisting(Folder parent, std::string_view name) override
+    {
+        return openPlainFile(parent, name, O_RDONLY | O_NONBLOCK);
+    }
+
+    Opened<File> openResult(Folder parent, std::string_view name, File config) override
+    {
+        const std::string path = zeroTerminated(name);
+        const mode_t mode = config.id >= 0 ? permissionsOf(config) : defaultPermissions;
+        const int fd = retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        });
+        if (fd >= 0) {
+            // The umask may have taken bits away; a result has its
+            // configuration's permissions exactly.
+            if (config.id >= 0 && ::fchmod(fd, mode) != 0) {
+                ::close(fd);
+                ::unlinkat(parent.id, path.c_str(), 0);
+                return {{}, DiskError::denied};
+            }
+            return {{fd}, DiskError::none};
+        }
+        if (errno != EEXIST) {
+            return {{}, errorOfOpen(errno)};
+        }
+        return openEarlierResult(parent, path, config.id >= 0 ? mode : 0);
+    }
+
+    std::ptrdiff_t read(File file, char* bytes, std::size_t size) override
+    {
+        return retried([&] { return ::read(file.id, bytes, size); });
+    }
+
+    bool rewind(File file) override { return ::lseek(file.id, 0, SEEK_SET) == 0; }
+
+    bool write(File file, const char* bytes, std::size_t size) override
+    {
+        return writeAll(file.id, bytes, size);
+    }
+
+    bool flush(File file) override { return ::fsync(file.id) == 0; }
+
+    bool close(File file) override { return ::close(file.id) == 0; }
+
+    Opened<File> copy(File from, Folder parent, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        const mode_t mode = permissionsOf(from);
+        const int fd = retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        });
+        if (fd < 0) {
+            return {{}, errorOfOpen(errno)};
+        }
+        if (::fchmod(fd, mode) != 0 || !copyBytes(from.id, fd)) {
+            ::close(fd);
+            ::unlinkat(parent.id, path.c_str(), 0);
+            return {{}, DiskError::failed};
+        }
+        return {{fd}, DiskError::none};
+    }
+
+    DiskError giveOwnerAndMode(File file, File like) override
+    {
+        struct stat status {};
+        if (::fstat(like.id, &status) != 0) {
+            return DiskError::failed;
+        }
+        // The owner first: changing it may clear the set-ID bits, and the
+        // mode is set last, so that it is the one that stays.
+        if (::fchown(file.id, status.st_uid, status.st_gid) != 0 ||
+            ::fchmod(file.id, status.st_mode & permissionBits) != 0) {
+            return errno == EPERM ? DiskError::denied : DiskError::failed;
+        }
+        return DiskError::none;
+    }
+
+    DiskError rename(Folder parent, File file, std::string_view from, std::string_view to) override
+    {
+        const std::string fromPath = zeroTerminated(from);
+        const std::string toPath = zeroTerminated(to);
+        if (const DiskError error = standsAt(parent, file, fromPath); error != DiskError::none) {
+            return error;
+        }
+        return ::renameat(parent.id, fromPath.c_str(), parent.id, toPath.c_str()) == 0
+                   ? DiskError::none
+                   : DiskError::failed;
+    }
+
+    DiskError remove(Folder parent, File file, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        if (const DiskError error = standsAt(parent, file, path); error != DiskError::none) {
+            return error;
+        }
+        return ::unlinkat(parent.id, path.c_str(), 0) == 0 ? DiskError::none : DiskError::failed;
+    }
+
+    DiskError flushFolder(Folder folder) override
+    {
+        return ::fsync(folder.id) == 0 ? DiskError::none : DiskError::failed;
+    }
+
+private:
+    Folder holdFolder(int fd)
+    {
+        folders_.push_back(fd);
+        return {fd};
+    }
+
+    static Opened<File> openPlainFile(Folder parent, std::string_view name, int access)
+    {
+        const std::string path = zeroTerminated(name);
+        const int fd = retried(
+            [&] { return ::openat(parent.id, path.c_str(), access | O_NOFOLLOW | O_CLOEXEC); });
+        if (fd < 0) {
+            return {{}, errorOfOpen(errno)};
+        }
+        struct stat status {};
+        DiskError error = ::fstat(fd, &status) == 0 ? errorOfKind(status) : DiskError::denied;
+        // A regular file never makes a read wait, so O_NONBLOCK has done its
+        // work; it is taken off all the same, so reads behave as usual.
+        const int flags = error == DiskError::none ? ::fcntl(fd, F_GETFL) : -1;
+        if (error == DiskError::none &&
+            (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+            error = DiskError::denied;
+        }
+        if (error != DiskError::none) {
+            ::close(fd);
+            return {{}, error};
+        }
+        return {{fd}, DiskError::none};
+    }
+
+    // An earlier result at the name: emptied and given `mode` (0: left as it
+    // is) only when it is a regular file with one name.
+    static Opened<File> openEarlierResult(Folder parent, const std::string& path, mode_t mode)
+    {
+        const Opened<File> opened = openPlainFile(parent, path, O_RDWR | O_NONBLOCK);
+        if (!opened.ok()) {
+            return opened;
+        }
+        if ((mode != 0 && ::fchmod(opened.handle.id, mode) != 0) ||
+            ::ftruncate(opened.handle.id, 0) != 0) {
+            ::close(opened.handle.id);
+            return {{}, DiskError::denied};
+        }
+        return opened;
+    }
+
+    static mode_t permissionsOf(File file)
+    {
+        struct stat status {};
+        return ::fstat(file.id, &status) == 0 ? status.st_mode & permissionBits : mode_t{0600};
+    }
+
+    // Whether the open `file` is what stands at `path` in `parent`, so that a
+    // rename or remove by name acts on it and on nothing put there since.
+    static DiskError standsAt(Folder parent, File file, const std::string& path)
+    {
+        struct stat open {};
+        struct stat named {};
+        if (::fstat(file.id, &open) != 0) {
+            return DiskError::failed;
+        }
+        if (::fstatat(parent.id, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errorOfOpen(errno);
+        }
+        if (S_ISLNK(named.st_mode)) {
+            return DiskError::link;
+        }
+        return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? DiskError::none
+                                                                          : DiskError::link;
+    }
+
+    static bool copyBytes(int from, int to)
+    {
+        std::vector<char> buffer(copySize);
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t got =
+                retried([&] { return ::pread(from, buffer.data(), buffer.size(), offset); });
+            if (got < 0) {
+                return false;
+            }
+            if (got == 0) {
+                return true;
+            }
+            offset += got;
+            if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+                return false;
+            }
+        }
+    }
+
+    // Writes every byte, or fails: a write that takes fewer bytes than it was
+    // given (a full disk, a file size limit) is followed by one that fails.
+    static bool writeAll(int fd, const char* bytes, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = retried([&] { return ::write(fd, bytes, size); });
+            if (written <= 0) {
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    std::vector<int> folders_;
+};
+
+}  // namespace
+
+std::unique_ptr<Disk> platformDisk()
+{
+    return std::make_unique<PosixDisk>();
+}

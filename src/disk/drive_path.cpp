@@ -1,0 +1,41 @@
+#include "disk/drive_path.h"
+
+#include <algorithm>
+
+// This is the one place that knows which platform the program runs on.
+//
+// On Windows the drive letter names a drive and the composed text is a path as
+// it stands. Elsewhere there are no drives, so drive D is the folder named "D:"
+// in the working directory (as a Wine prefix's dosdevices folder holds its
+// drives) and every backslash becomes a slash.
+std::optional<std::string> composePath(DriveLetter drive, std::string_view fixedText)
+{
+    if (!drive) {
+        return std::nullopt;
+    }
+    std::string path(1, *drive);
+    path.append(fixedText);
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+std::string namedPath(char letter, std::string_view fixedText)
+{
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string path(1, letter);
+    path.append(fixedText);
+    std::string named;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            named += c;
+        } else {
+            named += "\\x";
+            named += hexDigits[byte >> 4];
+            named += hexDigits[byte & 0xF];
+        }
+    }
+    return named;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Putting the results of a run in place of their configuration files, with a
+// backup of each, all or nothing; or, after a failed run, taking away the
+// results that it wrote.
+
+#include "disk/disk.h"
+#include "pair/file_failure.h"
+#include "pair/file_pair.h"
+
+#include <vector>
+
+// Puts each result in place of its configuration file, in the folders that
+// the run holds, and closes both files of every pair. For each pair, in turn:
+//
+// 1. the configuration file is copied to a new NAME.bak.tmp, with its owner
+//    and permissions (a copy, not a second name of the file);
+// 2. the result is given the configuration file's owner and permissions;
+//    both are forced to the disk;
+// 3. an earlier NAME.bak is copied to NAME.bak.old, kept until every file is
+//    in place, and NAME.bak.tmp is renamed over NAME.bak;
+// then, once every pair got that far,
+// 4. each result is renamed over its configuration file, in one step, and
+//    the folder is forced to the disk;
+// 5. the NAME.bak.old copies are removed.
+//
+// A stop at any moment leaves each configuration file whole, either as it was
+// or as its result, and its NAME.bak either as it was or holding the old
+// configuration. A NAME.bak.tmp or NAME.bak.old left by a stopped run is
+// removed first.
+//
+// When a step fails, every step taken is undone, so that each configuration
+// file and its NAME.bak are as they were, the results are removed, and the
+// failure is told (a failed write, naming the file and the step). When undoing
+// fails too, one failure for each file says which name now holds what.
+std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& pairs);
+
+// Removes the results that a failed run wrote, by their handles, and closes
+// both files of every pair. A failure to remove one is told.
+std::vector<FailureReport> takeResultsAway(Disk& disk, std::vector<OpenPair>& pairs);

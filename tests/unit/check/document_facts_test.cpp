@@ -1,0 +1,314 @@
+#include "check/document_facts.h"
+#include "text/utf16_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// `utf8` in UTF-16 with its mark, as a UTF-16 configuration file holds it.
+std::string utf16(const std::string& utf8, ByteOrder order)
+{
+    std::stringbuf file;
+    Utf16Encoder encoder(file, order);
+    encoder.sputn(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    encoder.pubsync();
+    return file.str();
+}
+
+DocumentFacts factsOf(const std::string& document, FileEncoding encoding = FileEncoding::bytes,
+                      std::size_t largestRead = SIZE_MAX)
+{
+    return readDocumentFacts(byteSourceOf(document, largestRead), encoding, {"k"});
+}
+
+// The value of the setting "k", as the facts keep it.
+std::string valueOfK(const DocumentFacts& facts)
+{
+    EXPECT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+    const auto found = facts.settings.find("k");
+    if (found == facts.settings.end() || !found->second.value) {
+        ADD_FAILURE() << "no value of k";
+        return {};
+    }
+    return *found->second.value;
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string document;
+    FileEncoding encoding;
+    // The value of "k" in UTF-8, as the parser gives it.
+    std::string value;
+};
+
+TEST(DocumentFacts, ReadsByteFilesAsIso88591AndUtf16ByItsMark)
+{
+    const std::string setting = R"(<add key="k" value="a)";
+    const EncodingCase cases[] = {
+        {"UTF-8 bytes, declared as another encoding, read one byte a character",
+         R"(<?xml version="1.0" encoding="Shift_JIS"?>)" + setting + "\xC3\xA9\"/>",
+         FileEncoding::bytes, "a\xC3\x83\xC2\xA9"},
+        {"ANSI bytes, declared UTF-8, are no error",
+         R"(<?xml version="1.0" encoding="utf-8"?>)" + setting + "\xE9\"/>", FileEncoding::bytes,
+         "a\xC3\xA9"},
+        {"a UTF-8 mark is skipped, and the bytes after it are still ISO-8859-1",
+         "\xEF\xBB\xBF" + setting + "\xC3\xA9\"/>", FileEncoding::bytes, "a\xC3\x83\xC2\xA9"},
+        {"references are resolved", setting + "&amp;&lt;&#233;&#x41;\"/>", FileEncoding::bytes,
+         "a&<\xC3\xA9"
+         "A"},
+        {"UTF-16 little-endian, declared UTF-8",
+         utf16(R"(<?xml version="1.0" encoding="utf-8"?>)" + setting + "\xC3\xA4\"/>",
+               ByteOrder::littleEndian),
+         FileEncoding::utf16LittleEndian, "a\xC3\xA4"},
+        {"UTF-16 big-endian, with a character beyond U+FFFF",
+         utf16(setting + "\xF0\x9F\x98\x80\"/>", ByteOrder::bigEndian),
+         FileEncoding::utf16BigEndian, "a\xF0\x9F\x98\x80"},
+    };
+    for (const EncodingCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(valueOfK(factsOf(row.document, row.encoding)), row.value);
+        // Read a byte at a time, the mark and every character cross reads.
+        EXPECT_EQ(valueOfK(factsOf(row.document, row.encoding, 1)), row.value);
+    }
+}
+
+TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
+{
+    struct FailureCase {
+        const char* name;
+        std::string document;
+        FileEncoding encoding;
+        std::size_t line;
+        std::string failure;
+    };
+    const FailureCase cases[] = {
+        {"mismatched tag", "<a>\r\n<b>\r\n</a>", FileEncoding::bytes, 3, "mismatched tag"},
+        {"cut short", "<a>\n<b/>\n", FileEncoding::bytes, 3, "no element found"},
+        {"empty", "", FileEncoding::bytes, 1, "no element found"},
+        {"a Ctrl-Z after the root", "<a/>\r\n\x1a", FileEncoding::bytes, 2,
+         "not well-formed (invalid token)"},
+        // Which expat would take for UTF-16 without its mark.
+        {"a zero byte among the first two", std::string(" \0<\0a\0/\0>\0", 10), FileEncoding::bytes,
+         1, "not well-formed (invalid token)"},
+        // Which expat would take for the marks of other encodings.
+        {"a UTF-8 mark, then UTF-16's", std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0/\0>\0", 13),
+         FileEncoding::bytes, 1, "not well-formed (invalid token)"},
+        {"two UTF-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", FileEncoding::bytes, 1,
+         "not well-formed (invalid token)"},
+        {"UTF-16 with a second mark", std::string("\xFF\xFE\xFF\xFE<\0a\0/\0>\0", 12),
+         FileEncoding::utf16LittleEndian, 1, "not well-formed (invalid token)"},
+        {"U+0000 among the first two characters of UTF-16",
+         std::string("\xFF\xFE \0\0\0<\0a\0/\0>\0", 14), FileEncoding::utf16LittleEndian, 1,
+         "not well-formed (invalid token)"},
+        // The text ends before the invalid unit, as the line rules' does.
+        {"UTF-16 with a low surrogate alone",
+         std::string("\xFF\xFE<\0a\0>\0\r\0\n\0\x00\xDC<\0", 16), FileEncoding::utf16LittleEndian,
+         2, "not valid UTF-16 (a surrogate without its pair)"},
+        {"an encoding that is not parsed", "<a/>", FileEncoding::utf32, 0,
+         "an encoding that is not parsed"},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const DocumentFacts& facts :
+             {factsOf(row.document, row.encoding),
+              readWellFormedness(byteSourceOf(row.document), row.encoding)}) {
+            EXPECT_EQ(facts.reading, Reading::notWellFormed);
+            EXPECT_EQ(facts.failureLine, row.line);
+            EXPECT_EQ(facts.failure, row.failure);
+        }
+    }
+}
+
+TEST(DocumentFacts, WellFormednessAloneGathersNoFacts)
+{
+    const std::string document = "<c><appSettings>x<add key=\"k\" value=\"v\"/></appSettings>"
+                                 "<WFS/><Database name=\"MYSQL\" enabled=\"true\"/></c>";
+    const DocumentFacts all = factsOf(document);
+    const DocumentFacts alone = readWellFormedness(byteSourceOf(document), FileEncoding::bytes);
+    EXPECT_EQ(alone.reading, Reading::wellFormed);
+    EXPECT_EQ(all.settings.size() + all.appSettingsWithText.size() + all.wfsWithoutCrsUri.size() +
+                  all.mysqlAccounts.size(),
+              4U);
+    EXPECT_EQ(alone.settings.size() + alone.appSettingsWithText.size() +
+                  alone.wfsWithoutCrsUri.size() + alone.mysqlAccounts.size(),
+              0U);
+}
+
+// The parser goes through a token that is not complete yet again with each
+// chunk: a long one is handed over in chunks that grow, so that the time it
+// takes grows with its length, not with its square.
+TEST(DocumentFacts, HandsALongTokenOverInGrowingChunks)
+{
+    const std::size_t valueSize = std::size_t{16} << 20;
+    const std::string document =
+        R"(<c><add key="k" value=")" + std::string(valueSize, 'v') + R"("/></c>)";
+    std::size_t reads = 0;
+    const ByteSource source = byteSourceOf(document);
+    const ByteSource counted = [&](char* bytes, std::size_t size) {
+        ++reads;
+        return source(bytes, size);
+    };
+    const DocumentFacts facts = readDocumentFacts(counted, FileEncoding::bytes, {"k"});
+    EXPECT_EQ(facts.settings.at("k").value->size(), valueSize);
+    // In chunks of 64 KiB, it would take 256 reads.
+    EXPECT_LT(reads, 20U);
+}
+
+TEST(DocumentFacts, AFailedReadIsNoParseError)
+{
+    int calls = 0;
+    const ByteSource failing = [&calls](char* bytes, std::size_t /*size*/) -> std::ptrdiff_t {
+        if (calls++ == 0) {
+            bytes[0] = '<';
+            return 1;
+        }
+        return -1;
+    };
+    EXPECT_EQ(readDocumentFacts(failing, FileEncoding::bytes).reading, Reading::readFailed);
+}
+
+TEST(DocumentFacts, SettingsAreTheLastAddElementOfEachKeyAnywhere)
+{
+    const DocumentFacts facts = factsOf("<configuration>\n"
+                                        "  <add key=\"k\" value=\"first\"/>\n"
+                                        "  <location><appSettings>\n"
+                                        "    <add\n"
+                                        "      value=\"last\" key=\"k\"/>\n"
+                                        "  </appSettings></location>\n"
+                                        "  <add key=\"other\" value=\"not kept\"/>\n"
+                                        "  <add key=\"bare\"/>\n"
+                                        "  <add value=\"no key\"/>\n"
+                                        "  <!-- <add key=\"commented\" value=\"x\"/> -->\n"
+                                        "</configuration>");
+    ASSERT_EQ(facts.reading, Reading::wellFormed);
+    std::map<std::string, std::size_t> lines;
+    for (const auto& [key, setting] : facts.settings) {
+        lines[key] = setting.line;
+    }
+    EXPECT_EQ(lines, (std::map<std::string, std::size_t>{{"k", 4}, {"other", 7}, {"bare", 8}}));
+    EXPECT_EQ(facts.settings.at("k").value, "last");
+    EXPECT_EQ(facts.settings.at("other").value, std::nullopt);
+}
+
+TEST(DocumentFacts, AValueKeptHasNoValueWithoutItsAttribute)
+{
+    const DocumentFacts facts = factsOf(R"(<c><add key="k" value="v"/><add key="k"/></c>)");
+    ASSERT_EQ(facts.settings.count("k"), 1U);
+    EXPECT_EQ(facts.settings.at("k").value, std::nullopt);
+}
+
+struct ElementCase {
+    const char* name;
+    std::string document;
+    std::vector<std::size_t> expected;
+};
+
+TEST(DocumentFacts, AppSettingsWithTextDirectlyInside)
+{
+    const ElementCase cases[] = {
+        {"whitespace, comments and children's text are not text",
+         "<c>\n<appSettings> \t\r\n<!-- note --><add key=\"k\">text</add>\n</appSettings></c>",
+         {}},
+        {"text between settings",
+         "<c>\n<appSettings>\n<add key=\"k\"/>/>\n</appSettings></c>",
+         {2}},
+        {"a reference is text", "<c><appSettings>&amp;</appSettings></c>", {1}},
+        {"a reference to a space is whitespace", "<c><appSettings>&#32;</appSettings></c>", {}},
+        {"CDATA is text", "<c><appSettings><![CDATA[x]]></appSettings></c>", {1}},
+        {"each appSettings on its own", "<c><appSettings/>\n<appSettings>x</appSettings></c>", {2}},
+    };
+    for (const ElementCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(factsOf(row.document).appSettingsWithText, row.expected);
+    }
+}
+
+TEST(DocumentFacts, WfsElementsWithoutADirectCrsUriChild)
+{
+    const ElementCase cases[] = {
+        {"a CrsUri child", "<s>\n<WFS enabled=\"true\">\n<CrsUri>x</CrsUri></WFS></s>", {}},
+        {"an empty CrsUri child counts", "<s><WFS ><CrsUri/></WFS></s>", {}},
+        {"no CrsUri", "<s>\n<WFS enabled=\"true\">\n<Title>t</Title></WFS>\n<WFS/></s>", {2, 4}},
+        {"a CrsUri deeper down is no child", "<s><WFS><a><CrsUri/></a></WFS></s>", {1}},
+        {"names are compared as written", "<s><wfs/><WFS><crsuri/></WFS><x:WFS/></s>", {1}},
+        {"a nested WFS is held to it too", "<s><WFS><CrsUri/>\n<WFS/></WFS></s>", {2}},
+    };
+    for (const ElementCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(factsOf(row.document).wfsWithoutCrsUri, row.expected);
+    }
+}
+
+TEST(DocumentFacts, AccountsOfEnabledMysqlDatabases)
+{
+    using Accounts = std::map<Account, std::size_t>;
+    struct AccountCase {
+        const char* name;
+        std::string document;
+        Accounts expected;
+    };
+    const AccountCase cases[] = {
+        {"text trimmed and joined around a comment",
+         "<d>\n<Database enabled='true' name='MYSQL'>\n<user>\r\n\t\t\tro<!-- c -->ot \t</user>"
+         "<password><![CDATA[ se ]]>cret</password></Database></d>",
+         {{{"root", "se cret"}, 2}}},
+        {"first user and password only, direct children only",
+         R"(<d><Database name="MYSQL" enabled="true"><x><user>no</user></x>)"
+         "<user>a<b>no</b>b</user><user>c</user><password/><password>p</password></Database></d>",
+         {{{"ab", ""}, 1}}},
+        {"a child missing",
+         R"(<d><Database name="MYSQL" enabled="true"><user>u</user></Database></d>)",
+         {{{"u", std::nullopt}, 1}}},
+        {"other Database elements are not accounts",
+         R"(<d><Database name="MYSQL" enabled="false"/><Database name="mysql" enabled="true"/>)"
+         R"(<Database name="MYSQL"/><DATABASE name="MYSQL" enabled="true"/></d>)",
+         {}},
+        {"the same account once, at its first line",
+         "<d>\n<Database name=\"MYSQL\" enabled=\"true\"><user>u</user></Database>\n"
+         "<Database name=\"MYSQL\" enabled=\"true\"><user>u</user></Database>\n"
+         "<Database name=\"MYSQL\" enabled=\"true\"><user>v</user></Database></d>",
+         {{{"u", std::nullopt}, 2}, {{"v", std::nullopt}, 4}}},
+        {"a MYSQL Database inside another keeps its own account",
+         R"(<d><Database name="MYSQL" enabled="true"><user>outer</user>)"
+         "\n<Database name=\"MYSQL\" enabled=\"true\"><user>inner</user></Database>"
+         "<password>p</password></Database></d>",
+         {{{"outer", "p"}, 1}, {{"inner", std::nullopt}, 2}}},
+    };
+    for (const AccountCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const DocumentFacts facts = factsOf(row.document);
+        EXPECT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+        EXPECT_EQ(facts.mysqlAccounts, row.expected);
+    }
+}
+
+// Facts are gathered across the parser's chunks: a document much longer than
+// one of them, whose elements and texts cross every boundary of its reads.
+TEST(DocumentFacts, GathersFactsAcrossChunks)
+{
+    std::string document = "<c>\n<appSettings>\n";
+    for (int i = 0; i < 20000; ++i) {
+        document +=
+            "<add key=\"key" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>\n";
+    }
+    document += "<add key=\"k\" value=\"" + std::string(100000, 'v') +
+                "\"/>\n</appSettings>\n<Database name=\"MYSQL\" enabled=\"true\"><user>" +
+                std::string(70000, 'u') + "</user></Database>\n</c>";
+    for (const std::size_t largestRead : {std::size_t{7}, SIZE_MAX}) {
+        SCOPED_TRACE(largestRead);
+        const DocumentFacts facts = factsOf(document, FileEncoding::bytes, largestRead);
+        ASSERT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+        EXPECT_EQ(facts.settings.size(), 20001U);
+        EXPECT_EQ(facts.settings.at("key19999").line, 20002U);
+        EXPECT_EQ(facts.settings.at("k").value, std::string(100000, 'v'));
+        EXPECT_EQ(facts.mysqlAccounts, (std::map<Account, std::size_t>{
+                                           {{std::string(70000, 'u'), std::nullopt}, 20005}}));
+    }
+}
+
+}  // namespace

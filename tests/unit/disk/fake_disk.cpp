@@ -1,0 +1,401 @@
+#include "disk/fake_disk.h"
+
+#include <algorithm>
+
+struct FakeDisk::Node {
+    enum class Kind { folder, file, link, fifo };
+    Kind kind = Kind::folder;
+    std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
+    std::string bytes;
+    unsigned mode = 0644;
+    int names = 1;
+};
+
+namespace {
+
+using Node = FakeDisk::Node;
+
+std::vector<std::string> partsOf(std::string_view path)
+{
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (slash != 0) {
+            parts.emplace_back(path.substr(0, slash));
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+std::shared_ptr<Node> madeNode(Node::Kind kind)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = kind;
+    return node;
+}
+
+}  // namespace
+
+FakeDisk::FakeDisk() : top_(madeNode(Node::Kind::folder)) {}
+
+std::shared_ptr<Node> FakeDisk::parentMade(std::string_view path, std::string& name)
+{
+    std::vector<std::string> parts = partsOf(path);
+    name = parts.back();
+    parts.pop_back();
+    std::shared_ptr<Node> folder = top_;
+    for (const std::string& part : parts) {
+        auto& entry = folder->entries[part];
+        if (!entry) {
+            entry = madeNode(Node::Kind::folder);
+        }
+        folder = entry;
+    }
+    return folder;
+}
+
+std::shared_ptr<Node> FakeDisk::nodeAt(std::string_view path) const
+{
+    std::shared_ptr<Node> node = top_;
+    for (const std::string& part : partsOf(path)) {
+        if (node->kind != Node::Kind::folder) {
+            return nullptr;
+        }
+        const auto found = node->entries.find(part);
+        if (found == node->entries.end()) {
+            return nullptr;
+        }
+        node = found->second;
+    }
+    return node;
+}
+
+void FakeDisk::addFolder(std::string_view path)
+{
+    std::string name;
+    auto& entry = parentMade(path, name)->entries[name];
+    entry = madeNode(Node::Kind::folder);
+}
+
+void FakeDisk::addFile(std::string_view path, std::string_view bytes, unsigned mode)
+{
+    std::string name;
+    auto node = madeNode(Node::Kind::file);
+    node->bytes = bytes;
+    node->mode = mode;
+    parentMade(path, name)->entries[name] = node;
+}
+
+void FakeDisk::addLink(std::string_view path)
+{
+    std::string name;
+    parentMade(path, name)->entries[name] = madeNode(Node::Kind::link);
+}
+
+void FakeDisk::addFifo(std::string_view path)
+{
+    std::string name;
+    parentMade(path, name)->entries[name] = madeNode(Node::Kind::fifo);
+}
+
+void FakeDisk::addSecondName(std::string_view path, std::string_view target)
+{
+    std::string name;
+    auto node = nodeAt(target);
+    ++node->names;
+    parentMade(path, name)->entries[name] = node;
+}
+
+std::optional<std::string> FakeDisk::fileAt(std::string_view path) const
+{
+    const auto node = nodeAt(path);
+    if (!node || node->kind != Node::Kind::file) {
+        return std::nullopt;
+    }
+    return node->bytes;
+}
+
+unsigned FakeDisk::modeAt(std::string_view path) const
+{
+    const auto node = nodeAt(path);
+    return node ? node->mode : 0;
+}
+
+bool FakeDisk::linkAt(std::string_view path) const
+{
+    const auto node = nodeAt(path);
+    return node && node->kind == Node::Kind::link;
+}
+
+std::vector<std::string> FakeDisk::namesIn(std::string_view path) const
+{
+    std::vector<std::string> names;
+    if (const auto node = nodeAt(path)) {
+        for (const auto& entry : node->entries) {
+            names.push_back(entry.first);
+        }
+    }
+    return names;
+}
+
+void FakeDisk::failStep(DiskStep step, std::string_view name, DiskError error, int skip)
+{
+    faults_.push_back({step, std::string(name), error, skip});
+}
+
+bool FakeDisk::allFilesClosed() const
+{
+    return std::none_of(files_.begin(), files_.end(),
+                        [](const OpenFile& file) { return file.open; });
+}
+
+DiskError FakeDisk::fault(DiskStep step, std::string_view name)
+{
+    if (stopIn_ > 0 && --stopIn_ == 0) {
+        throw DiskStopped{};
+    }
+    for (auto at = faults_.begin(); at != faults_.end(); ++at) {
+        if (at->step != step || at->name != name) {
+            continue;
+        }
+        if (at->skip > 0) {
+            --at->skip;
+            continue;
+        }
+        const DiskError error = at->error;
+        faults_.erase(at);
+        return error;
+    }
+    return DiskError::none;
+}
+
+File FakeDisk::hold(std::shared_ptr<Node> node, std::string_view name)
+{
+    files_.push_back({std::move(node), std::string(name)});
+    return {static_cast<int>(files_.size() - 1)};
+}
+
+Opened<Folder> FakeDisk::openRoot(const std::string& path)
+{
+    std::string drive = path;
+    while (!drive.empty() && (drive.back() == '/' || drive.back() == '\\')) {
+        drive.pop_back();
+    }
+    if (const DiskError error = fault(DiskStep::openRoot, drive); error != DiskError::none) {
+        return {{}, error};
+    }
+    const auto node = nodeAt(drive);
+    if (!node) {
+        return {{}, DiskError::missing};
+    }
+    if (node->kind != Node::Kind::folder) {
+        return {{}, DiskError::notFolder};
+    }
+    folders_.push_back(node);
+    return {{static_cast<int>(folders_.size() - 1)}, DiskError::none};
+}
+
+Opened<Folder> FakeDisk::openFolder(Folder parent, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::openFolder, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    const auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    const auto found = entries.find(name);
+    if (found == entries.end()) {
+        return {{}, DiskError::missing};
+    }
+    switch (found->second->kind) {
+    case Node::Kind::folder:
+        folders_.push_back(found->second);
+        return {{static_cast<int>(folders_.size() - 1)}, DiskError::none};
+    case Node::Kind::link:
+        return {{}, DiskError::link};
+    default:
+        return {{}, DiskError::notFolder};
+    }
+}
+
+Opened<File> FakeDisk::openPlain(Folder parent, std::string_view name, DiskStep step)
+{
+    if (const DiskError error = fault(step, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    const auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    const auto found = entries.find(name);
+    if (found == entries.end()) {
+        return {{}, DiskError::missing};
+    }
+    const auto& node = found->second;
+    switch (node->kind) {
+    case Node::Kind::folder:
+        return {{}, DiskError::folder};
+    case Node::Kind::link:
+        return {{}, DiskError::link};
+    case Node::Kind::fifo:
+        return {{}, DiskError::notPlainFile};
+    case Node::Kind::file:
+        break;
+    }
+    if (node->names != 1) {
+        return {{}, DiskError::otherNames};
+    }
+    return {hold(node, name), DiskError::none};
+}
+
+Opened<File> FakeDisk::openConfig(Folder parent, std::string_view name)
+{
+    return openPlain(parent, name, DiskStep::openConfig);
+}
+
+Opened<File> FakeDisk::openExisting(Folder parent, std::string_view name)
+{
+    return openPlain(parent, name, DiskStep::openExisting);
+}
+
+Opened<File> FakeDisk::openResult(Folder parent, std::string_view name, File config)
+{
+    const unsigned mode =
+        config.id >= 0 ? files_.at(static_cast<std::size_t>(config.id)).node->mode : 0644;
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    if (entries.find(name) == entries.end()) {
+        if (const DiskError error = fault(DiskStep::openResult, name); error != DiskError::none) {
+            return {{}, error};
+        }
+        auto node = madeNode(Node::Kind::file);
+        node->mode = mode;
+        entries[std::string(name)] = node;
+        return {hold(node, name), DiskError::none};
+    }
+    const Opened<File> opened = openPlain(parent, name, DiskStep::openResult);
+    if (opened.ok()) {
+        auto& node = *files_.at(static_cast<std::size_t>(opened.handle.id)).node;
+        node.bytes.clear();
+        node.mode = mode;
+    }
+    return opened;
+}
+
+std::ptrdiff_t FakeDisk::read(File file, char* bytes, std::size_t size)
+{
+    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    if (fault(DiskStep::read, open.name) != DiskError::none) {
+        return -1;
+    }
+    const std::string& content = open.node->bytes;
+    const std::size_t count =
+        std::min(size, content.size() - std::min(open.position, content.size()));
+    std::copy_n(content.data() + open.position, count, bytes);
+    open.position += count;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+bool FakeDisk::rewind(File file)
+{
+    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    if (fault(DiskStep::rewind, open.name) != DiskError::none) {
+        return false;
+    }
+    open.position = 0;
+    return true;
+}
+
+bool FakeDisk::write(File file, const char* bytes, std::size_t size)
+{
+    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    if (fault(DiskStep::write, open.name) != DiskError::none) {
+        return false;
+    }
+    open.node->bytes.append(bytes, size);
+    return true;
+}
+
+bool FakeDisk::flush(File file)
+{
+    return fault(DiskStep::flush, files_.at(static_cast<std::size_t>(file.id)).name) ==
+           DiskError::none;
+}
+
+bool FakeDisk::close(File file)
+{
+    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    open.open = false;
+    return fault(DiskStep::close, open.name) == DiskError::none;
+}
+
+Opened<File> FakeDisk::copy(File from, Folder parent, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::copy, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    if (entries.find(name) != entries.end()) {
+        return {{}, DiskError::exists};
+    }
+    const auto& source = *files_.at(static_cast<std::size_t>(from.id)).node;
+    auto node = madeNode(Node::Kind::file);
+    node->bytes = source.bytes;
+    node->mode = source.mode;
+    entries[std::string(name)] = node;
+    return {hold(node, name), DiskError::none};
+}
+
+DiskError FakeDisk::giveOwnerAndMode(File file, File like)
+{
+    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    if (const DiskError error = fault(DiskStep::giveOwnerAndMode, open.name);
+        error != DiskError::none) {
+        return error;
+    }
+    open.node->mode = files_.at(static_cast<std::size_t>(like.id)).node->mode;
+    return DiskError::none;
+}
+
+DiskError FakeDisk::standsAt(Folder parent, File file, std::string_view name) const
+{
+    const auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    const auto found = entries.find(name);
+    if (found == entries.end()) {
+        return DiskError::missing;
+    }
+    return found->second == files_.at(static_cast<std::size_t>(file.id)).node ? DiskError::none
+                                                                              : DiskError::link;
+}
+
+DiskError FakeDisk::rename(Folder parent, File file, std::string_view from, std::string_view to)
+{
+    if (const DiskError error = fault(DiskStep::rename, from); error != DiskError::none) {
+        return error;
+    }
+    if (const DiskError error = standsAt(parent, file, from); error != DiskError::none) {
+        return error;
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    auto node = entries.find(from)->second;
+    entries.erase(entries.find(from));
+    entries[std::string(to)] = node;
+    files_.at(static_cast<std::size_t>(file.id)).name = to;
+    return DiskError::none;
+}
+
+DiskError FakeDisk::remove(Folder parent, File file, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::remove, name); error != DiskError::none) {
+        return error;
+    }
+    if (const DiskError error = standsAt(parent, file, name); error != DiskError::none) {
+        return error;
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    entries.erase(entries.find(name));
+    return DiskError::none;
+}
+
+DiskError FakeDisk::flushFolder(Folder /*folder*/)
+{
+    return fault(DiskStep::flushFolder, "");
+}

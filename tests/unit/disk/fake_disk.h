@@ -1,0 +1,116 @@
+#pragma once
+
+// A disk in memory for the tests: folders, files, links and other things laid
+// out by path, and any step failing on demand, so that every way a file can
+// fail is tried without a real disk.
+
+#include "disk/disk.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A step of the disk that a test can make fail.
+enum class DiskStep {
+    openRoot,
+    openFolder,
+    openConfig,
+    openResult,
+    openExisting,
+    read,
+    rewind,
+    write,
+    flush,
+    close,
+    copy,
+    giveOwnerAndMode,
+    rename,
+    remove,
+    flushFolder,
+};
+
+class FakeDisk : public Disk {
+public:
+    FakeDisk();
+
+    // Lays out the disk. Paths use slashes, from a drive folder such as
+    // "D:"; folders on the way are made as needed.
+    void addFolder(std::string_view path);
+    void addFile(std::string_view path, std::string_view bytes, unsigned mode = 0644);
+    // A symbolic link, a FIFO, a second name of the file at `target`.
+    void addLink(std::string_view path);
+    void addFifo(std::string_view path);
+    void addSecondName(std::string_view path, std::string_view target);
+
+    // What stands at `path` afterwards: a file's bytes, or nothing when no
+    // file stands there.
+    std::optional<std::string> fileAt(std::string_view path) const;
+    unsigned modeAt(std::string_view path) const;
+    bool linkAt(std::string_view path) const;
+    // The names in the folder at `path`.
+    std::vector<std::string> namesIn(std::string_view path) const;
+
+    // Makes the `skip`-th next `step` (0: the next one) on the file or
+    // folder named `name` fail with `error`; for read and write, steps on
+    // any file named so. A write that fails writes nothing.
+    void failStep(DiskStep step, std::string_view name, DiskError error = DiskError::failed,
+                  int skip = 0);
+
+    // Stops the run, as a kill would, by throwing `DiskStopped` at the
+    // `count`-th next step of any kind (counted from 1).
+    void stopAtStep(int count) { stopIn_ = count; }
+
+    // Whether every file that was opened has been closed.
+    bool allFilesClosed() const;
+
+    Opened<Folder> openRoot(const std::string& path) override;
+    Opened<Folder> openFolder(Folder parent, std::string_view name) override;
+    Opened<File> openConfig(Folder parent, std::string_view name) override;
+    Opened<File> openResult(Folder parent, std::string_view name, File config) override;
+    Opened<File> openExisting(Folder parent, std::string_view name) override;
+    std::ptrdiff_t read(File file, char* bytes, std::size_t size) override;
+    bool rewind(File file) override;
+    bool write(File file, const char* bytes, std::size_t size) override;
+    bool flush(File file) override;
+    bool close(File file) override;
+    Opened<File> copy(File from, Folder parent, std::string_view name) override;
+    DiskError giveOwnerAndMode(File file, File like) override;
+    DiskError rename(Folder parent, File file, std::string_view from, std::string_view to) override;
+    DiskError remove(Folder parent, File file, std::string_view name) override;
+    DiskError flushFolder(Folder folder) override;
+
+    struct Node;
+
+private:
+    struct OpenFile {
+        std::shared_ptr<Node> node;
+        std::string name;
+        std::size_t position = 0;
+        bool open = true;
+    };
+    struct Fault {
+        DiskStep step;
+        std::string name;
+        DiskError error;
+        int skip;
+    };
+
+    DiskError fault(DiskStep step, std::string_view name);
+    std::shared_ptr<Node> nodeAt(std::string_view path) const;
+    std::shared_ptr<Node> parentMade(std::string_view path, std::string& name);
+    Opened<File> openPlain(Folder parent, std::string_view name, DiskStep step);
+    File hold(std::shared_ptr<Node> node, std::string_view name);
+    DiskError standsAt(Folder parent, File file, std::string_view name) const;
+
+    std::shared_ptr<Node> top_;
+    std::vector<std::shared_ptr<Node>> folders_;
+    std::vector<OpenFile> files_;
+    std::vector<Fault> faults_;
+    int stopIn_ = 0;
+};
+
+// Thrown by a fake disk at the step where a test stops the run.
+struct DiskStopped {};

@@ -1,0 +1,229 @@
+// Putting results in place of their configuration files: all or nothing, with
+// a backup of each, and nothing lost at whatever step a run fails or stops.
+
+#include "disk/fake_disk.h"
+#include "pair/file_pair.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+#include "pair/put_in_place.h"
+
+#include <gtest/gtest.h>
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const FilePair webFiles{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
+                        R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
+const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
+                       R"(:\Inetpub\DbServices\output2.txt)"};
+
+constexpr const char* webFolder = "D:/Inetpub/wwwroot/TLX";
+constexpr const char* dbFolder = "D:/Inetpub/DbServices";
+constexpr const char* webConfig = "D:/Inetpub/wwwroot/TLX/webconfig.xml";
+constexpr const char* dbConfig = "D:/Inetpub/DbServices/DbConfig.xml";
+constexpr const char* webBackup = "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak";
+constexpr const char* dbBackup = "D:/Inetpub/DbServices/DbConfig.xml.bak";
+
+// Writes each line with "patched " before it.
+void patchLines(std::istream& config, std::ostream& result, Refusals& /*refusals*/)
+{
+    LineWriter writer(result);
+    forEachLine(config, [&](const std::string& line, std::size_t /*lineNumber*/) {
+        writer.writeLine({"patched ", line});
+    });
+}
+
+// A drive with both configuration files, the database one readable by its
+// owner alone, and an earlier backup of the web configuration.
+void layDrive(FakeDisk& disk)
+{
+    disk.addFile(webConfig, "web", 0644);
+    disk.addFile(webBackup, "web before", 0644);
+    disk.addFile(dbConfig, "db", 0600);
+}
+
+// Rewrites both pairs and puts their results in place; the failures.
+std::vector<FailureReport> applyOn(FakeDisk& disk)
+{
+    std::vector<OpenPair> written;
+    for (const FilePair* files : {&webFiles, &dbFiles}) {
+        FilePairOutcome outcome =
+            rewriteFilePair(Installation{disk, 'D', false}, *files, patchLines);
+        EXPECT_TRUE(outcome.failures.empty());
+        if (outcome.open) {
+            written.push_back(*outcome.open);
+        }
+    }
+    return putResultsInPlace(disk, written);
+}
+
+using Names = std::vector<std::string>;
+
+void expectAsBefore(const FakeDisk& disk)
+{
+    EXPECT_EQ(disk.fileAt(webConfig), "web");
+    EXPECT_EQ(disk.fileAt(webBackup), "web before");
+    EXPECT_EQ(disk.fileAt(dbConfig), "db");
+    EXPECT_EQ(disk.modeAt(dbConfig), 0600U);
+    EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
+    EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml"}));
+}
+
+void expectApplied(const FakeDisk& disk)
+{
+    EXPECT_EQ(disk.fileAt(webConfig), "patched web\r\n");
+    EXPECT_EQ(disk.fileAt(webBackup), "web");
+    EXPECT_EQ(disk.fileAt(dbConfig), "patched db\r\n");
+    EXPECT_EQ(disk.fileAt(dbBackup), "db");
+    EXPECT_EQ(disk.modeAt(dbConfig), 0600U);
+    EXPECT_EQ(disk.modeAt(dbBackup), 0600U);
+    EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
+    EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml", "DbConfig.xml.bak"}));
+}
+
+TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
+{
+    FakeDisk disk;
+    layDrive(disk);
+    EXPECT_TRUE(applyOn(disk).empty());
+    expectApplied(disk);
+    EXPECT_TRUE(disk.allFilesClosed());
+}
+
+TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
+{
+    const struct {
+        const char* name;
+        DiskStep step;
+        const char* file;
+        const char* told;
+    } cases[] = {
+        {"copying the web configuration", DiskStep::copy, "webconfig.xml.bak.tmp",
+         "copying the configuration file to webconfig.xml.bak.tmp"},
+        {"copying the database configuration", DiskStep::copy, "DbConfig.xml.bak.tmp",
+         "copying the configuration file to DbConfig.xml.bak.tmp"},
+        {"keeping the earlier backup", DiskStep::copy, "webconfig.xml.bak.old",
+         "keeping the earlier webconfig.xml.bak as webconfig.xml.bak.old"},
+        {"giving the result its owner", DiskStep::giveOwnerAndMode, "output2.txt",
+         "giving the result the configuration file's owner and mode"},
+        {"forcing the result to the disk", DiskStep::flush, "output5.txt",
+         "forcing the result and webconfig.xml.bak.tmp to the disk"},
+        {"renaming the database backup", DiskStep::rename, "DbConfig.xml.bak.tmp",
+         "renaming DbConfig.xml.bak.tmp to DbConfig.xml.bak"},
+        {"replacing the web configuration", DiskStep::rename, "output5.txt",
+         "renaming the result output5.txt to webconfig.xml"},
+        {"replacing the database configuration, the web one already replaced", DiskStep::rename,
+         "output2.txt", "renaming the result output2.txt to DbConfig.xml"},
+        {"forcing the names to the disk", DiskStep::flushFolder, "",
+         "forcing the folder's names to the disk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        layDrive(disk);
+        disk.failStep(c.step, c.file);
+        const std::vector<FailureReport> failures = applyOn(disk);
+        ASSERT_EQ(failures.size(), 1U);
+        EXPECT_EQ(failures[0].failure, FileFailure::resultNotWritten);
+        EXPECT_NE(failures[0].what.find(c.told), std::string::npos) << failures[0].what;
+        expectAsBefore(disk);
+        EXPECT_TRUE(disk.allFilesClosed());
+    }
+}
+
+TEST(PutInPlace, ALinkAtABackupsNameChangesNothing)
+{
+    for (const char* name : {webBackup, "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak.tmp"}) {
+        SCOPED_TRACE(name);
+        FakeDisk disk;
+        disk.addFile(webConfig, "web");
+        disk.addLink(name);
+        disk.addFile(dbConfig, "db", 0600);
+        const std::vector<FailureReport> failures = applyOn(disk);
+        ASSERT_EQ(failures.size(), 1U);
+        EXPECT_EQ(failures[0].path, R"(D:\Inetpub\wwwroot\TLX\webconfig.xml)");
+        EXPECT_EQ(disk.fileAt(webConfig), "web");
+        EXPECT_EQ(disk.fileAt(dbConfig), "db");
+        EXPECT_TRUE(disk.linkAt(name));
+        EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml"}));
+    }
+}
+
+TEST(PutInPlace, UndoingThatFailsTooSaysWhichNameHoldsWhat)
+{
+    FakeDisk disk;
+    layDrive(disk);
+    // The database configuration can't be replaced, and the web one can't be
+    // put back.
+    disk.failStep(DiskStep::rename, "output2.txt");
+    disk.failStep(DiskStep::rename, "webconfig.xml.bak");
+    const std::vector<FailureReport> failures = applyOn(disk);
+    ASSERT_EQ(failures.size(), 2U);
+    EXPECT_EQ(failures[1].path, R"(D:\Inetpub\wwwroot\TLX\webconfig.xml)");
+    EXPECT_EQ(failures[1].what,
+              "undoing failed too: webconfig.xml holds the result and webconfig.xml.bak the "
+              "configuration file as it was: rename webconfig.xml.bak to webconfig.xml to undo");
+    EXPECT_EQ(disk.fileAt(webConfig), "patched web\r\n");
+    EXPECT_EQ(disk.fileAt(webBackup), "web");
+    EXPECT_EQ(disk.fileAt(dbConfig), "db");
+}
+
+TEST(PutInPlace, ARunStoppedAtAnyStepLosesNothingAndTheNextRunRecovers)
+{
+    // Every step of the disk in turn, until a run is no longer stopped.
+    for (int stop = 1;; ++stop) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stop));
+        FakeDisk disk;
+        layDrive(disk);
+        disk.stopAtStep(stop);
+        try {
+            applyOn(disk);
+        } catch (const DiskStopped&) {
+            const auto web = disk.fileAt(webConfig);
+            const auto db = disk.fileAt(dbConfig);
+            EXPECT_TRUE(web == "web" || web == "patched web\r\n") << web.value_or("(missing)");
+            EXPECT_TRUE(db == "db" || db == "patched db\r\n") << db.value_or("(missing)");
+            const auto webBak = disk.fileAt(webBackup);
+            EXPECT_TRUE(webBak == "web before" || webBak == "web") << webBak.value_or("(none)");
+            const auto dbBak = disk.fileAt(dbBackup);
+            EXPECT_TRUE(!dbBak || dbBak == "db") << *dbBak;
+
+            // The next run starts from what is there, and leaves nothing
+            // behind.
+            FakeDisk& next = disk;
+            next.stopAtStep(0);
+            EXPECT_TRUE(applyOn(next).empty());
+            EXPECT_EQ(next.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
+            EXPECT_EQ(next.namesIn(dbFolder), (Names{"DbConfig.xml", "DbConfig.xml.bak"}));
+            continue;
+        }
+        expectApplied(disk);
+        EXPECT_GT(stop, 20);
+        break;
+    }
+}
+
+TEST(TakeResultsAway, RemovesTheResultsByHandle)
+{
+    FakeDisk disk;
+    layDrive(disk);
+    std::vector<OpenPair> written;
+    for (const FilePair* files : {&webFiles, &dbFiles}) {
+        FilePairOutcome outcome =
+            rewriteFilePair(Installation{disk, 'D', false}, *files, patchLines);
+        written.push_back(*outcome.open);
+    }
+    disk.failStep(DiskStep::remove, "output2.txt");
+    const std::vector<FailureReport> failures = takeResultsAway(disk, written);
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].path, R"(D:\Inetpub\DbServices\output2.txt)");
+    EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
+    EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml", "output2.txt"}));
+    EXPECT_TRUE(disk.allFilesClosed());
+}
+
+}  // namespace
