@@ -2,9 +2,9 @@
 // end as CR LF, and one more line end, and the lines come numbered 1, 2, 3...;
 // a written line is its pieces with every LF as CR LF, and a CR LF after them.
 
+#include "properties.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "properties.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -17,10 +17,10 @@
 // input is the body, then a repeat byte, then the size of each read (0 for
 // whole reads), so a seed is easy to write by hand.
 
+#include "properties.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 #include "text/utf16_streams.h"
-#include "properties.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

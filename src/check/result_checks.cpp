@@ -1,7 +1,7 @@
 #include "check/result_checks.h"
 
-#include "text/utf16_streams.h"
 #include "patches/db_config.h"
+#include "text/utf16_streams.h"
 
 #include <iterator>
 #include <sstream>

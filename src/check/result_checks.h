@@ -17,8 +17,8 @@
 // When the configuration is not well-formed, the result is not read at all.
 
 #include "check/document_facts.h"
-#include "text/file_encoding.h"
 #include "patches/web_config.h"
+#include "text/file_encoding.h"
 
 #include <cstddef>
 #include <optional>

@@ -6,8 +6,8 @@
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
-#include "text/file_encoding.h"
 #include "pair/file_failure.h"
+#include "text/file_encoding.h"
 #include "text/refusals.h"
 
 #include <functional>

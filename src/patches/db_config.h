@@ -1,8 +1,8 @@
 #pragma once
 
 #include "disk/drive_path.h"
-#include "text/refusals.h"
 #include "patches/patch_outcome.h"
+#include "text/refusals.h"
 
 #include <iosfwd>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "patches/server_config.h"
 
 #include "pair/file_pair.h"
+#include "patches/holds.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "patches/holds.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
 #include "patches/web_config.h"
 
 #include "pair/file_pair.h"
+#include "patches/holds.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 #include "text/refusals.h"
-#include "patches/holds.h"
 
 #include <algorithm>
 #include <bitset>

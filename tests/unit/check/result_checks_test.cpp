@@ -1,8 +1,8 @@
 #include "check/result_checks.h"
-#include "text/utf16_streams.h"
 #include "patches/db_config.h"
 #include "patches/server_config.h"
 #include "patches/web_config.h"
+#include "text/utf16_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "disk/fake_disk.h"
 #include "pair/file_pair.h"
+#include "pair/put_in_place.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "pair/put_in_place.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "patches/server_config.h"
 #include "patches/rewritten.h"
+#include "patches/server_config.h"
 
 #include <gtest/gtest.h>
 

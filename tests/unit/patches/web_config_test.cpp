@@ -1,5 +1,5 @@
-#include "patches/web_config.h"
 #include "patches/rewritten.h"
+#include "patches/web_config.h"
 
 #include <gtest/gtest.h>
 
