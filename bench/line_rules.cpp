@@ -7,11 +7,8 @@
 //
 // usage: line_rules LANGUAGES DEFAULT_LANGUAGE VERSION DRIVE
 
-#include "driver/run_sequence.h"
-#include "pair/file_pair.h"
-#include "patches/db_config.h"
-#include "patches/server_config.h"
-#include "patches/web_config.h"
+#include "driver/command_line.h"
+#include "driver/patched_files.h"
 
 #include <cstdio>
 #include <memory>
@@ -20,13 +17,6 @@
 namespace {
 
 constexpr int failedStatus = 65;
-
-template <typename Result> int closed(Disk& disk, PatchOutcome<Result> outcome, bool& failed)
-{
-    failed = failed || !outcome.files.failures.empty();
-    closeFilePair(disk, outcome.files);
-    return static_cast<int>(outcome.result);
-}
 
 }  // namespace
 
@@ -37,17 +27,26 @@ int main(int argc, char* argv[])
         return 64;
     }
     const std::string internalVersion = argv[3];
-    const WebConfigParams release{argv[1], argv[2], internalVersion,
-                                  externalVersionOf(internalVersion)};
+    const WebConfigParams values{argv[1], argv[2], internalVersion,
+                                 externalVersionOf(internalVersion)};
     const std::unique_ptr<Disk> disk = platformDisk();
     const Installation installation{*disk, DriveLetter(argv[4][0]), true};
 
-    bool failed = false;
-    WrittenKeys written;
-    int sum = closed(*disk, patchWebConfig(release, installation, &written), failed);
-    if (serverPatchRuns(release.externalVersion)) {
-        sum += closed(*disk, patchServerConfig(installation), failed);
+    // The files of the run's own table, each opened, rewritten and closed as
+    // the run does it, without the check.
+    ReleaseWork release{values, {}};
+    Failures failures;
+    int sum = 0;
+    for (const PatchedFile& file : patchedFiles) {
+        if (!file.patchedFor(values)) {
+            continue;
+        }
+        RewrittenFile rewritten = rewriteFile(installation, file, release);
+        if (rewritten.pair) {
+            rewritten.pair->close(rewritten.failures);
+        }
+        failures.insert(failures.end(), rewritten.failures.begin(), rewritten.failures.end());
+        sum += rewritten.result;
     }
-    sum += closed(*disk, patchDbConfig(installation), failed);
-    return failed ? failedStatus : sum;
+    return failures.empty() ? sum : failedStatus;
 }

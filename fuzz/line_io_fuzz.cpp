@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::size_t linesSeen = 0;
-    const auto copied = rewriteToString(input, [&](std::istream& in, std::ostream& out, Refusals&) {
+    const auto copied = rewriteToString(input, [&](LineReader& in, std::ostream& out, Refusals&) {
         LineWriter writer(out);
         forEachLine(in, [&](const std::string& line, std::size_t lineNumber) {
             REQUIRE(lineNumber == ++linesSeen);

@@ -8,6 +8,7 @@
 
 #include "check/document_facts.h"
 #include "check/result_checks.h"
+#include "text/line_reader.h"
 #include "text/refusals.h"
 
 #include <cstdio>
@@ -68,7 +69,8 @@ template <typename Result> struct Rewritten {
 // Runs a line machine on `input`.
 template <typename Rewrite> auto rewriteToString(const std::string& input, Rewrite rewrite)
 {
-    std::istringstream config(input);
+    std::istringstream file(input);
+    LineReader config(file);
     std::ostringstream out;
     Refusals refusals;
     const auto result = rewrite(config, out, refusals);

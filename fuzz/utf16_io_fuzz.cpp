@@ -230,7 +230,8 @@ Copy copyLines(std::string_view body, ByteOrder order, std::size_t piece)
     Utf16Encoder encoder(resultFile, order);
     std::ostream result(&encoder);
     LineWriter writer(result);
-    forEachLine(text, [&](const std::string& line, std::size_t) { writer.writeLine(line); });
+    LineReader reader(text);
+    forEachLine(reader, [&](const std::string& line, std::size_t) { writer.writeLine(line); });
     REQUIRE(!text.bad());
     REQUIRE(!writer.failed());
     return {resultFile.str(), decoder.fault(), encoder.replacedInvalid()};

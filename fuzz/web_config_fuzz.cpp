@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WrittenKeys written;
     const auto rewritten =
-        rewriteToString(input, [&](std::istream& config, std::ostream& out, Refusals& refusals) {
+        rewriteToString(input, [&](LineReader& config, std::ostream& out, Refusals& refusals) {
             return rewriteWebConfig(params, config, out, refusals, &written);
         });
     const auto result = resultLines(rewritten.written);

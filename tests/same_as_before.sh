@@ -7,6 +7,8 @@
 # 65 may end with 65, with every message it gave and more.
 #
 # usage: same_as_before.sh BEFORE AFTER [COUNT] [SEED]
+#
+# With OPTION set (OPTION=--apply), both builds run with it before the values.
 set -u
 
 before=$(realpath "$1")
@@ -27,7 +29,8 @@ run_in_copy() {
     rm -rf "$scratch/$name"
     cp -r "$scratch/generated/$number" "$scratch/$name"
     mapfile -t arguments <"$scratch/$name/arguments"
-    (cd "$scratch/$name" && exec "$program" "${arguments[@]}") >"$scratch/$name.out" 2>&1
+    (cd "$scratch/$name" && exec "$program" ${OPTION:+"$OPTION"} "${arguments[@]}") \
+        >"$scratch/$name.out" 2>&1
     echo "status $?" >>"$scratch/$name.out"
 }
 

@@ -1,6 +1,7 @@
 #include "check/document_facts.h"
 
-#include "text/utf16_streams.h"
+#include "text/chunk.h"
+#include "text/encoded_text.h"
 
 #include <expat.h>
 
@@ -12,7 +13,7 @@
 namespace {
 
 // Bytes handed to the parser at a time, whatever the length of a line.
-constexpr int chunkSize = 64 * 1024;
+constexpr int parserChunk = static_cast<int>(chunkSize);
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
@@ -276,31 +277,6 @@ const char* parserEncodingOf(FileEncoding encoding)
     }
 }
 
-// A byte source as a stream buffer, for the UTF-16 decoder, which tells
-// whether a read from the source failed.
-class SourceBuffer : public std::streambuf {
-public:
-    explicit SourceBuffer(const ByteSource& source) : source_(source), buffer_(chunkSize) {}
-
-    bool failed() const { return failed_; }
-
-protected:
-    int_type underflow() override
-    {
-        if (gptr() == egptr() && !failed_) {
-            const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
-            failed_ = got < 0;
-            setg(buffer_.data(), buffer_.data(), buffer_.data() + std::max<std::ptrdiff_t>(got, 0));
-        }
-        return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
-    }
-
-private:
-    const ByteSource& source_;
-    std::vector<char> buffer_;
-    bool failed_ = false;
-};
-
 // Reads from `source` until `bytes` is full or the source ends; -1 when it
 // failed.
 std::ptrdiff_t readFull(const ByteSource& source, char* bytes, std::size_t size)
@@ -329,7 +305,7 @@ int nextChunkSize(XML_Parser parser, XML_Index handedOver)
     constexpr XML_Index largestChunk = 1 << 28;
     const XML_Index lastEvent = XML_GetCurrentByteIndex(parser);
     const XML_Index waiting = lastEvent < 0 ? 0 : handedOver - lastEvent;
-    return static_cast<int>(std::clamp<XML_Index>(waiting, chunkSize, largestChunk));
+    return static_cast<int>(std::clamp<XML_Index>(waiting, parserChunk, largestChunk));
 }
 
 void noteFailure(XML_Parser parser, DocumentFacts& facts)
@@ -344,7 +320,7 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
 // as ISO-8859-1 it would be three letters.
 void parse(XML_Parser parser, const ByteSource& source, bool byteDocument, DocumentFacts& facts)
 {
-    int size = chunkSize;
+    int size = parserChunk;
     XML_Index handedOver = 0;
     for (bool first = true;; first = false) {
         char* buffer = static_cast<char*>(XML_GetBuffer(parser, size));
@@ -405,13 +381,9 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
 void parseUtf16(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
                 DocumentFacts& facts)
 {
-    const ByteOrder order = encoding == FileEncoding::utf16LittleEndian ? ByteOrder::littleEndian
-                                                                        : ByteOrder::bigEndian;
     SourceBuffer file(source);
-    for (std::size_t skipped = 0; skipped < utf16MarkOf(order).size(); ++skipped) {
-        file.sbumpc();
-    }
-    Utf16Decoder decoder(file, order);
+    DecodedText decoded(file, encoding);
+    std::streambuf& decoder = decoded.text();
     // Told UTF-8, expat still guesses UTF-16 from a zero byte among the
     // first two, and takes a first U+FEFF for a mark: a UTF-8 mark before the
     // text is its mark, so that every character after it is read as it is.
@@ -421,14 +393,14 @@ void parseUtf16(XML_Parser parser, const ByteSource& source, FileEncoding encodi
         mark.remove_prefix(marked);
         const std::streamsize got =
             decoder.sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
-        if (got == 0 && marked == 0 && file.failed()) {
+        if (got == 0 && marked == 0 && file.readFailed()) {
             return -1;
         }
         return static_cast<std::ptrdiff_t>(marked) + static_cast<std::ptrdiff_t>(got);
     };
     parse(parser, text, false, facts);
     // The parser saw the text end early; the decoder knows why.
-    if (const std::optional<Utf16Fault>& fault = decoder.fault()) {
+    if (const std::optional<Utf16Fault> fault = decoded.fault()) {
         facts.reading = Reading::notWellFormed;
         facts.failureLine = fault->lineNumber;
         facts.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";
@@ -454,7 +426,7 @@ DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
     DocumentFacts facts;
     const Parser parser = parserFor(encoding, facts);
     if (parser) {
-        const FactGatherer gatherer(parser.get(), valuesKept, facts);
+        FactGatherer gatherer(parser.get(), valuesKept, facts);
         parseIn(parser.get(), source, encoding, facts);
     }
     return facts;
@@ -468,14 +440,4 @@ DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding
         parseIn(parser.get(), source, encoding, facts);
     }
     return facts;
-}
-
-ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead)
-{
-    return [bytes, largestRead](char* into, std::size_t size) mutable {
-        const std::size_t count = std::min({size, largestRead, bytes.size()});
-        bytes.copy(into, count);
-        bytes.remove_prefix(count);
-        return static_cast<std::ptrdiff_t>(count);
-    };
 }

@@ -5,21 +5,16 @@
 // its settings, and what stands inside its appSettings, WFS and MYSQL
 // Database elements. Nothing else of the document is kept.
 
+#include "text/byte_source.h"
 #include "text/file_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Where the bytes of a document come from: each call fills `bytes` with up to
-// `size` next bytes of it and returns how many, 0 at its end, or -1 when a
-// read failed. A call may give fewer bytes than asked for before the end.
-using ByteSource = std::function<std::ptrdiff_t(char* bytes, std::size_t size)>;
 
 // How far a document was read.
 enum class Reading {
@@ -107,7 +102,3 @@ DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
 // well-formed, as `readDocumentFacts` reads it: the facts about its contents
 // are left empty, and cost neither memory nor time.
 DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding);
-
-// A byte source over `bytes`, which must outlive it, giving at most
-// `largestRead` bytes a call.
-ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);

@@ -1,7 +1,7 @@
 #include "check/result_checks.h"
 
-#include "patches/db_config.h"
-#include "text/utf16_streams.h"
+#include "patches/release.h"
+#include "text/encoded_text.h"
 
 #include <iterator>
 #include <sstream>
@@ -152,15 +152,11 @@ std::optional<std::string> valueAsRead(std::string_view written, FileEncoding en
     constexpr std::string_view key = "release";
     std::string document = R"(<add key="release" value=")";
     document.append(written).append(R"("/>)");
-    if (encoding == FileEncoding::utf16LittleEndian || encoding == FileEncoding::utf16BigEndian) {
-        std::stringbuf encoded;
-        Utf16Encoder encoder(encoded, encoding == FileEncoding::utf16LittleEndian
-                                          ? ByteOrder::littleEndian
-                                          : ByteOrder::bigEndian);
-        encoder.sputn(document.data(), static_cast<std::streamsize>(document.size()));
-        encoder.pubsync();
-        document = encoded.str();
-    }
+    std::stringbuf file;
+    EncodedText encoded(file, encoding);
+    encoded.text().sputn(document.data(), static_cast<std::streamsize>(document.size()));
+    encoded.text().pubsync();
+    document = file.str();
     DocumentFacts facts = readDocumentFacts(byteSourceOf(document), encoding, {key});
     if (facts.reading != Reading::wellFormed) {
         return std::nullopt;

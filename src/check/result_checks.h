@@ -17,7 +17,7 @@
 // When the configuration is not well-formed, the result is not read at all.
 
 #include "check/document_facts.h"
-#include "patches/web_config.h"
+#include "patches/release.h"
 #include "text/file_encoding.h"
 
 #include <cstddef>

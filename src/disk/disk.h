@@ -40,14 +40,56 @@ enum class DiskError {
     failed,
 };
 
-// An open folder or file of a disk, as the disk numbers them. A folder stays
-// open until the disk is destroyed, so that nothing on the way can be
-// renamed, removed or replaced while the run acts in it.
+// An open folder or file of a disk, as the disk numbers them.
+//
+// Who owns what: a folder is held by the disk that opened it until the disk
+// is destroyed, at the end of the run, so that nothing on the way can be
+// renamed, removed or replaced while the run acts in it; a `Folder` is only
+// its number. A file is owned by the `FileHandle` that an open gives, which
+// closes it when it goes out of scope.
 struct Folder {
     int id = -1;
 };
 struct File {
     int id = -1;
+};
+
+class Disk;
+
+// An open file, closed when its handle goes out of scope. It can be moved,
+// not copied, so one handle alone closes a file. `close` closes it earlier,
+// where what closing reports matters (a file system may report then that
+// bytes did not reach the disk) or where a file must be closed before it is
+// renamed.
+class FileHandle {
+public:
+    FileHandle() = default;
+    FileHandle(Disk& disk, File file) : disk_(&disk), file_(file) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { close(); }
+
+    bool isOpen() const { return disk_ != nullptr; }
+    // The file as the disk numbers it, for the steps that take it.
+    File file() const { return file_; }
+
+    // Reads up to `size` bytes at the file's position into `bytes`; `got`
+    // tells how many, 0 at the end.
+    DiskError read(char* bytes, std::size_t size, std::size_t& got) const;
+    // Moves the file's position back to its first byte, to read it again.
+    DiskError rewind() const;
+    // Writes all `size` bytes; a short write is a failed write.
+    DiskError write(const char* bytes, std::size_t size) const;
+    // Forces what was written to the disk itself.
+    DiskError flush() const;
+    // Closes the file now; closing a closed handle does nothing.
+    DiskError close();
+
+private:
+    Disk* disk_ = nullptr;
+    File file_;
 };
 
 template <typename Handle> struct Opened {
@@ -56,6 +98,12 @@ template <typename Handle> struct Opened {
     bool ok() const { return error == DiskError::none; }
 };
 
+// Bytes that a disk copies at a time, from one file into another: its copy
+// reads this many and writes them before it reads on.
+constexpr std::size_t copyChunkSize = std::size_t{64} * 1024;
+
+// Every step reports by a `DiskError`, `none` when it succeeded; a step that
+// opens something gives it in an `Opened`.
 class Disk {
 public:
     virtual ~Disk() = default;
@@ -71,44 +119,41 @@ public:
     // Opens the configuration file `name` in `parent` for reading, with write
     // access asked for too. It must be a regular file with one name, and the
     // open never waits (a FIFO, a pipe server).
-    virtual Opened<File> openConfig(Folder parent, std::string_view name) = 0;
+    virtual Opened<FileHandle> openConfig(Folder parent, std::string_view name) = 0;
 
     // Opens the result file `name` in `parent` for writing (and reading
-    // back), emptied. Where
-    // nothing stands, it is created exclusively, with the permissions of
-    // `config` (when there is one: `config.id >= 0`), so that a result is
-    // never readable by more than its configuration. Where a file stands, it
-    // must be a regular file with one name, and it is given those permissions
-    // too. A link, a folder or a file with other names is left as it is.
-    virtual Opened<File> openResult(Folder parent, std::string_view name, File config) = 0;
+    // back), emptied. Where nothing stands, it is created exclusively, with
+    // the permissions of `config` (when there is one: `config.id >= 0`), so
+    // that a result is never readable by more than its configuration. Where a
+    // file stands, it must be a regular file with one name, and it is given
+    // those permissions too. A link, a folder or a file with other names is
+    // left as it is.
+    virtual Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) = 0;
 
     // Opens the file `name` in `parent` as it is, to be copied, renamed or
     // removed: a regular file with one name, not a link.
-    virtual Opened<File> openExisting(Folder parent, std::string_view name) = 0;
+    virtual Opened<FileHandle> openExisting(Folder parent, std::string_view name) = 0;
 
-    // Reads up to `size` bytes at the file's position; the count read, 0 at
-    // the end, or -1 when the read failed.
-    virtual std::ptrdiff_t read(File file, char* bytes, std::size_t size) = 0;
-
-    // Moves the file's position back to its first byte, to read it again.
-    virtual bool rewind(File file) = 0;
-
-    // Writes all `size` bytes; a short write is a failed write.
-    virtual bool write(File file, const char* bytes, std::size_t size) = 0;
-
-    // Forces what was written to the disk itself.
-    virtual bool flush(File file) = 0;
-
-    // Closes the file; false when the file system reports that closing failed.
-    virtual bool close(File file) = 0;
+    // The steps on an open file; `FileHandle` is how the program calls them.
+    virtual DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) = 0;
+    virtual DiskError rewind(File file) = 0;
+    virtual DiskError write(File file, const char* bytes, std::size_t size) = 0;
+    virtual DiskError flush(File file) = 0;
+    // Closes the file; an error when the file system reports that closing
+    // failed. The file is closed either way.
+    virtual DiskError close(File file) = 0;
 
     // Copies the whole of `from`, from its first byte, into a new file `name`
     // in `parent`, created exclusively with the permissions of `from`, and
     // returns the new file, open for writing.
-    virtual Opened<File> copy(File from, Folder parent, std::string_view name) = 0;
+    virtual Opened<FileHandle> copy(File from, Folder parent, std::string_view name) = 0;
 
-    // Gives `file` the owner and permissions of `like`.
-    virtual DiskError giveOwnerAndMode(File file, File like) = 0;
+    // Makes the access to `file` that of `like`. On POSIX that is its owner
+    // and mode. On Windows a file is given the access list of the file it
+    // is made for when it is created or opened as a result, and Windows lets
+    // no one give a file away to another owner without the privilege to
+    // restore files, so there is nothing left to do there.
+    virtual DiskError matchAccess(File file, File like) = 0;
 
     // Renames the open file `file`, which stands in `parent` as `from`, to
     // `to` in the same folder, replacing what stands there, in one step.

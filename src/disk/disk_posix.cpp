@@ -22,9 +22,6 @@ constexpr mode_t permissionBits = 0777;
 // take them from, as the umask leaves them.
 constexpr mode_t defaultPermissions = 0666;
 
-// Bytes copied at a time.
-constexpr std::size_t copySize = std::size_t{64} * 1024;
-
 // Retries a call that a signal interrupted.
 template <typename Call> auto retried(Call call)
 {
@@ -38,6 +35,12 @@ template <typename Call> auto retried(Call call)
 std::string zeroTerminated(std::string_view name)
 {
     return std::string(name);
+}
+
+// A step that only succeeds or fails.
+DiskError failedUnless(bool succeeded)
+{
+    return succeeded ? DiskError::none : DiskError::failed;
 }
 
 // Why an openat failed. With O_NOFOLLOW, ELOOP is a symbolic link at the
@@ -125,20 +128,20 @@ public:
         return {{}, errorOfOpen(error)};
     }
 
-    Opened<File> openConfig(Folder parent, std::string_view name) override
+    Opened<FileHandle> openConfig(Folder parent, std::string_view name) override
     {
         // Write access is asked for, though nothing is written: a file that
         // may not be changed is not patched. O_NONBLOCK keeps a FIFO from
         // holding the run until a writer comes.
-        return openPlainFile(parent, name, O_RDWR | O_NONBLOCK);
+        return owned(openPlainFile(parent, name, O_RDWR | O_NONBLOCK));
     }
 
-    Opened<File> openExisting(Folder parent, std::string_view name) override
+    Opened<FileHandle> openExisting(Folder parent, std::string_view name) override
     {
-        return openPlainFile(parent, name, O_RDONLY | O_NONBLOCK);
+        return owned(openPlainFile(parent, name, O_RDONLY | O_NONBLOCK));
     }
 
-    Opened<File> openResult(Folder parent, std::string_view name, File config) override
+    Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override
     {
         const std::string path = zeroTerminated(name);
         const mode_t mode = config.id >= 0 ? permissionsOf(config) : defaultPermissions;
@@ -154,31 +157,38 @@ public:
                 ::unlinkat(parent.id, path.c_str(), 0);
                 return {{}, DiskError::denied};
             }
-            return {{fd}, DiskError::none};
+            return owned({{fd}, DiskError::none});
         }
         if (errno != EEXIST) {
             return {{}, errorOfOpen(errno)};
         }
-        return openEarlierResult(parent, path, config.id >= 0 ? mode : 0);
+        return owned(openEarlierResult(parent, path, config.id >= 0 ? mode : 0));
     }
 
-    std::ptrdiff_t read(File file, char* bytes, std::size_t size) override
+    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
     {
-        return retried([&] { return ::read(file.id, bytes, size); });
+        const ssize_t count = retried([&] { return ::read(file.id, bytes, size); });
+        got = count > 0 ? static_cast<std::size_t>(count) : 0;
+        return failedUnless(count >= 0);
     }
 
-    bool rewind(File file) override { return ::lseek(file.id, 0, SEEK_SET) == 0; }
-
-    bool write(File file, const char* bytes, std::size_t size) override
+    DiskError rewind(File file) override
     {
-        return writeAll(file.id, bytes, size);
+        return failedUnless(::lseek(file.id, 0, SEEK_SET) == 0);
     }
 
-    bool flush(File file) override { return ::fsync(file.id) == 0; }
+    DiskError write(File file, const char* bytes, std::size_t size) override
+    {
+        return failedUnless(writeAll(file.id, bytes, size));
+    }
 
-    bool close(File file) override { return ::close(file.id) == 0; }
+    DiskError flush(File file) override { return failedUnless(::fsync(file.id) == 0); }
 
-    Opened<File> copy(File from, Folder parent, std::string_view name) override
+    // Never retried: after an interrupted close the descriptor is gone on
+    // Linux, and a retry could close a file opened meanwhile.
+    DiskError close(File file) override { return failedUnless(::close(file.id) == 0); }
+
+    Opened<FileHandle> copy(File from, Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);
         const mode_t mode = permissionsOf(from);
@@ -194,10 +204,10 @@ public:
             ::unlinkat(parent.id, path.c_str(), 0);
             return {{}, DiskError::failed};
         }
-        return {{fd}, DiskError::none};
+        return owned({{fd}, DiskError::none});
     }
 
-    DiskError giveOwnerAndMode(File file, File like) override
+    DiskError matchAccess(File file, File like) override
     {
         struct stat status {};
         if (::fstat(like.id, &status) != 0) {
@@ -219,9 +229,8 @@ public:
         if (const DiskError error = standsAt(parent, file, fromPath); error != DiskError::none) {
             return error;
         }
-        return ::renameat(parent.id, fromPath.c_str(), parent.id, toPath.c_str()) == 0
-                   ? DiskError::none
-                   : DiskError::failed;
+        const int renamed = ::renameat(parent.id, fromPath.c_str(), parent.id, toPath.c_str());
+        return failedUnless(renamed == 0);
     }
 
     DiskError remove(Folder parent, File file, std::string_view name) override
@@ -230,19 +239,26 @@ public:
         if (const DiskError error = standsAt(parent, file, path); error != DiskError::none) {
             return error;
         }
-        return ::unlinkat(parent.id, path.c_str(), 0) == 0 ? DiskError::none : DiskError::failed;
+        return failedUnless(::unlinkat(parent.id, path.c_str(), 0) == 0);
     }
 
-    DiskError flushFolder(Folder folder) override
-    {
-        return ::fsync(folder.id) == 0 ? DiskError::none : DiskError::failed;
-    }
+    DiskError flushFolder(Folder folder) override { return failedUnless(::fsync(folder.id) == 0); }
 
 private:
     Folder holdFolder(int fd)
     {
         folders_.push_back(fd);
         return {fd};
+    }
+
+    // The file that an open gave, owned from here on by a handle that closes
+    // it through this disk.
+    Opened<FileHandle> owned(const Opened<File>& opened)
+    {
+        if (!opened.ok()) {
+            return {{}, opened.error};
+        }
+        return {FileHandle(*this, opened.handle), DiskError::none};
     }
 
     static Opened<File> openPlainFile(Folder parent, std::string_view name, int access)
@@ -312,7 +328,7 @@ private:
 
     static bool copyBytes(int from, int to)
     {
-        std::vector<char> buffer(copySize);
+        std::vector<char> buffer(copyChunkSize);
         off_t offset = 0;
         for (;;) {
             const ssize_t got =

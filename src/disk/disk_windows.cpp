@@ -11,7 +11,7 @@
 // opened: the path check is the one that finds it there.
 
 // Elsewhere this file is empty: the static checks of the other builds read
-// every source of io, this one too.
+// every source of the disk, this one too.
 #ifdef _WIN32
 
 #define WIN32_NO_STATUS
@@ -57,9 +57,6 @@ constexpr std::size_t longestName = 255;
 
 // The most bytes handed to one ReadFile or WriteFile, whose counts are 32 bits.
 constexpr DWORD largestTransfer = DWORD{1} << 30;
-
-// Bytes copied at a time.
-constexpr std::size_t copySize = std::size_t{64} * 1024;
 
 // `text`, in UTF-8, as Windows takes it; empty when it is no UTF-8.
 std::wstring wideText(std::string_view text)
@@ -336,8 +333,8 @@ std::vector<unsigned char> accessListOf(HANDLE file)
     return descriptor;
 }
 
-// Empties an open file.
-bool empty(HANDLE file)
+// Cuts an open file to no bytes at all, and puts its position at the start.
+bool truncate(HANDLE file)
 {
     FILE_END_OF_FILE_INFO end{};
     return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) &&
@@ -364,7 +361,7 @@ bool writeAll(HANDLE file, const char* bytes, std::size_t size)
 // with each read, as `from` may have been read already.
 bool copyBytes(HANDLE from, HANDLE to)
 {
-    std::vector<char> buffer(copySize);
+    std::vector<char> buffer(copyChunkSize);
     ULONGLONG offset = 0;
     for (;;) {
         OVERLAPPED at{};
@@ -382,6 +379,12 @@ bool copyBytes(HANDLE from, HANDLE to)
         }
         offset += got;
     }
+}
+
+// A step that only succeeds or fails.
+DiskError failedUnless(bool succeeded)
+{
+    return succeeded ? DiskError::none : DiskError::failed;
 }
 
 // Marks an open file to be removed. Since Windows 10 its name goes at once,
@@ -406,6 +409,9 @@ bool markRemoved(HANDLE file)
 class WindowsDisk : public Disk {
 public:
     WindowsDisk() = default;
+    // Closes the held folders. A file is closed by its `FileHandle`, which
+    // the run destroys before the disk, and its entry then holds no handle;
+    // a file still open here is closed too, and nothing is closed twice.
     ~WindowsDisk() override
     {
         for (const Entry& entry : entries_) {
@@ -476,20 +482,20 @@ public:
         return {{keep(opened.handle, std::move(finalPath), true)}, DiskError::none};
     }
 
-    Opened<File> openConfig(Folder parent, std::string_view name) override
+    Opened<FileHandle> openConfig(Folder parent, std::string_view name) override
     {
         // Write access is asked for, though nothing is written: a file that
         // may not be changed is not patched.
-        return openPlainFile(parent, name, GENERIC_READ | GENERIC_WRITE);
+        return owned(openPlainFile(parent, name, GENERIC_READ | GENERIC_WRITE));
     }
 
-    Opened<File> openExisting(Folder parent, std::string_view name) override
+    Opened<FileHandle> openExisting(Folder parent, std::string_view name) override
     {
         // Read control, to give its access list to a copy.
-        return openPlainFile(parent, name, GENERIC_READ | DELETE | READ_CONTROL);
+        return owned(openPlainFile(parent, name, GENERIC_READ | DELETE | READ_CONTROL));
     }
 
-    Opened<File> openResult(Folder parent, std::string_view name, File config) override
+    Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override
     {
         const Entry* folder = folderEntry(parent);
         const std::wstring wide = wideName(name);
@@ -515,7 +521,7 @@ public:
         const NtOpened opened =
             openIn(folder->handle, wide, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
         if (opened.status == STATUS_OBJECT_NAME_NOT_FOUND) {
-            return create(parent, wide, accessList);
+            return owned(create(parent, wide, accessList));
         }
         if (!opened.ok()) {
             // A file pending deletion keeps its name until it is closed, and
@@ -529,58 +535,61 @@ public:
         if (error == DiskError::none &&
             ((likeConfig && !NT_SUCCESS(NtSetSecurityObject(
                                 opened.handle, DACL_SECURITY_INFORMATION, accessList.data()))) ||
-             !empty(opened.handle))) {
+             !truncate(opened.handle))) {
             error = DiskError::denied;
         }
         if (error != DiskError::none) {
             CloseHandle(opened.handle);
             return {{}, error};
         }
-        return {{keep(opened.handle, {}, false)}, DiskError::none};
+        return owned({{keep(opened.handle, {}, false)}, DiskError::none});
     }
 
-    std::ptrdiff_t read(File file, char* bytes, std::size_t size) override
+    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
     {
+        got = 0;
         const HANDLE handle = fileHandle(file);
-        DWORD got = 0;
+        DWORD count = 0;
         if (handle == nullptr ||
             !ReadFile(handle, bytes,
-                      static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)), &got,
+                      static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)), &count,
                       nullptr)) {
-            return -1;
+            return DiskError::failed;
         }
-        return static_cast<std::ptrdiff_t>(got);
+        got = count;
+        return DiskError::none;
     }
 
-    bool rewind(File file) override
+    DiskError rewind(File file) override
     {
         const HANDLE handle = fileHandle(file);
-        return handle != nullptr && SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+        return failedUnless(handle != nullptr &&
+                            SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
     }
 
-    bool write(File file, const char* bytes, std::size_t size) override
+    DiskError write(File file, const char* bytes, std::size_t size) override
     {
         const HANDLE handle = fileHandle(file);
-        return handle != nullptr && writeAll(handle, bytes, size);
+        return failedUnless(handle != nullptr && writeAll(handle, bytes, size));
     }
 
-    bool flush(File file) override
+    DiskError flush(File file) override
     {
         const HANDLE handle = fileHandle(file);
-        return handle != nullptr && FlushFileBuffers(handle);
+        return failedUnless(handle != nullptr && FlushFileBuffers(handle));
     }
 
-    bool close(File file) override
+    DiskError close(File file) override
     {
         const HANDLE handle = fileHandle(file);
         if (handle == nullptr) {
-            return false;
+            return DiskError::failed;
         }
         entries_[static_cast<std::size_t>(file.id)].handle = nullptr;
-        return CloseHandle(handle);
+        return failedUnless(CloseHandle(handle));
     }
 
-    Opened<File> copy(File from, Folder parent, std::string_view name) override
+    Opened<FileHandle> copy(File from, Folder parent, std::string_view name) override
     {
         const HANDLE source = fileHandle(from);
         const std::wstring wide = wideName(name);
@@ -594,26 +603,27 @@ public:
         if (accessList.empty()) {
             return {{}, DiskError::denied};
         }
-        const Opened<File> made = create(parent, wide, accessList);
+        Opened<FileHandle> made = owned(create(parent, wide, accessList));
         if (!made.ok()) {
             return made;
         }
-        const HANDLE copied = fileHandle(made.handle);
+        const HANDLE copied = fileHandle(made.handle.file());
         if (!copyBytes(source, copied)) {
-            // A copy that is not whole is taken away again.
+            // A copy that is not whole is taken away again: marked to be
+            // removed, then closed with its handle.
             markRemoved(copied);
-            close(made.handle);
             return {{}, DiskError::failed};
         }
         return made;
     }
 
-    DiskError giveOwnerAndMode(File file, File like) override
+    DiskError matchAccess(File file, File like) override
     {
-        // The result already has its configuration's access list, given when
-        // it was created or opened. Its owner stays the account that runs the
-        // installer: Windows lets no one give a file away to another owner
-        // without the privilege to restore files.
+        // The file already has the access list of the file it is made for,
+        // given when it was made as a copy or a result, or opened as a
+        // result. Its owner stays the account that runs the program: Windows
+        // lets no one give a file away to another owner without the
+        // privilege to restore files.
         return fileHandle(file) != nullptr && fileHandle(like) != nullptr ? DiskError::none
                                                                           : DiskError::failed;
     }
@@ -692,6 +702,16 @@ private:
     {
         entries_.push_back({handle, std::move(finalPath), folder});
         return static_cast<int>(entries_.size() - 1);
+    }
+
+    // The file that an open gave, owned from here on by a handle that closes
+    // it through this disk.
+    Opened<FileHandle> owned(const Opened<File>& opened)
+    {
+        if (!opened.ok()) {
+            return {{}, opened.error};
+        }
+        return {FileHandle(*this, opened.handle), DiskError::none};
     }
 
     const Entry* folderEntry(Folder folder) const

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-// This is the one place that knows which platform the program runs on.
+// Which platform the program runs on is known here, for how a path is
+// written, and in the disks (disk_posix.cpp, disk_windows.cpp, of which the
+// build takes one), for how files are opened.
 //
 // On Windows the drive letter names a drive and the composed text is a path as
 // it stands. Elsewhere there are no drives, so drive D is the folder named "D:"

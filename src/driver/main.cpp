@@ -1,10 +1,7 @@
 #include "driver/run_sequence.h"
 #include "version.h"
 
-#include <algorithm>
-#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,51 +42,28 @@ constexpr const char* description =
     "  74       writing a result file, or putting it in place, failed\n"
     "On 65 to 74 apply no result; each failure is told on standard error.\n";
 
-// The one option, which only the first word can be.
-constexpr const char* applyOption = "--apply";
-
-// The ways of asking for help that people bring from other programs: the GNU
-// long option, its short form and the Windows one.
-constexpr const char* helpWords[] = {"--help", "-h", "/?"};
-
-bool asksForHelp(const char* word)
-{
-    return std::any_of(std::begin(helpWords), std::end(helpWords),
-                       [word](const char* help) { return std::strcmp(word, help) == 0; });
-}
-
-// Answers a command line too short to run on, whose values begin at
-// `firstValue`: a sole help word or --version is a question, anything else a
-// mistake.
-int answerShortCommandLine(int argc, char* argv[], int firstValue)
-{
-    if (argc == 2 && asksForHelp(argv[1])) {
-        std::cout << synopsis << description;
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "confpatch " CONFPATCH_VERSION "\n";
-        return 0;
-    }
-    std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << argc - firstValue
-              << " given\n"
-              << synopsis << "'confpatch --help' tells what it does and its exit statuses.\n";
-    return usageError;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     // With the full command line, the program prints nothing, whatever the
-    // words are: an installer passes values it did not choose. Only the
-    // first word may be the option; any other is a value.
-    const bool applying = argc > 1 && std::strcmp(argv[1], applyOption) == 0;
-    const int firstValue = applying ? 2 : 1;
-    if (static_cast<std::size_t>(argc - firstValue) < requiredArguments) {
-        return answerShortCommandLine(argc, argv, firstValue);
+    // words are: an installer passes values it did not choose.
+    const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.kind) {
+    case CommandLine::Kind::help:
+        std::cout << synopsis << description;
+        return 0;
+    case CommandLine::Kind::version:
+        std::cout << "confpatch " CONFPATCH_VERSION "\n";
+        return 0;
+    case CommandLine::Kind::tooShort:
+        std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << line.valuesGiven
+                  << " given\n"
+                  << synopsis << "'confpatch --help' tells what it does and its exit statuses.\n";
+        return usageError;
+    case CommandLine::Kind::run:
+        break;
     }
     const std::unique_ptr<Disk> disk = platformDisk();
-    return runSequence(std::vector<std::string>(argv + firstValue, argv + argc), *disk, std::cerr,
-                       applying ? RunMode::apply : RunMode::resultsBeside);
+    return runSequence(line.request, *disk, std::cerr);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // A configuration file and the result file beside it: how the two are found
-// on a drive, folder by folder, opened in the configuration file's encoding,
-// handed to a rewrite, and what went wrong with them.
+// on a drive, folder by folder, opened, rewritten through a line machine in
+// the configuration file's encoding, read back for the check, and closed.
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
-#include "pair/file_failure.h"
+#include "pair/failure.h"
+#include "text/byte_source.h"
 #include "text/file_encoding.h"
 #include "text/refusals.h"
 
@@ -15,47 +16,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// The two files of a rewrite, each named by its path after the drive letter.
-// Both stand in the same folder.
-struct FilePair {
+class LineReader;
+
+// Where the two files of a pair stand on a drive, each as its path after the
+// drive letter (":\" followed by folders and a name, divided by
+// backslashes). Both stand in the same folder.
+struct PairPlace {
     std::string_view config;
     std::string_view result;
 };
 
-// The files of a pair that a rewrite ran on, still open, and the folder that
-// holds them, for the steps that follow the rewrite.
-struct OpenPair {
-    Folder folder;
-    File config;
-    File result;
-    // The configuration file's encoding, which its result has too.
-    FileEncoding encoding = FileEncoding::bytes;
-    // The names of the two files in their folder.
-    std::string configName;
-    std::string resultName;
-    // The two files, as messages name them.
-    std::string namedConfig;
-    std::string namedResult;
-};
-
-// What became of a file pair.
-struct FilePairOutcome {
-    // Whether the configuration file is there, whether or not it could be
-    // read. One that is not there is no failure: that part of the
-    // installation is not installed.
-    bool configFound = false;
-    // Every failure met, in the order of the lines and files concerned.
-    std::vector<FailureReport> failures;
-    // Both files, when the configuration file was read and its result
-    // written; `closeFilePair` closes them.
-    std::optional<OpenPair> open;
-};
-
-// The first folder on the way to the files of `files` on a drive, as its fixed
-// text: ":\Inetpub" for the portal's files.
-std::string firstFolderOf(const FilePair& files);
+// The first folder on the way to the files of `place`, as its fixed text:
+// ":\Inetpub" for the portal's files.
+std::string firstFolderOf(const PairPlace& place);
 
 // Where the pairs of a run are: the disk, the drive on it, and whether a
 // configuration file that is not there, or can't be read, still gets an empty
@@ -69,52 +43,98 @@ struct Installation {
     bool resultsWithoutConfig = true;
 };
 
-// Rewrites a configuration file into its result file, run on the two open
-// files, and refuses the lines that it can't patch soundly. A line machine
-// that returns its patch's result fits as it is: the result is not looked at.
-using RewriteLines =
-    std::function<void(std::istream& config, std::ostream& result, Refusals& refusals)>;
+// Rewrites the lines of a configuration file into its result file, refuses
+// the lines that it can't patch soundly, and returns its patch's result.
+using LineMachine =
+    std::function<int(LineReader& config, std::ostream& result, Refusals& refusals)>;
 
-// What failed while a rewrite ran on two open streams.
-struct StreamFailures {
-    // A read from the configuration failed before its end.
-    bool readFailed = false;
-    // A write to the result failed.
-    bool writeFailed = false;
+// A configuration file, open, and its result file, open when it could be
+// created, in the folder that holds them. It owns both files and closes them
+// when it goes out of scope. It can be moved, not copied.
+class FilePair {
+public:
+    // `result` is the result file, or why it could not be opened.
+    FilePair(Folder folder, FileHandle config, Opened<FileHandle> result, const PairPlace& place,
+             char drive);
+
+    // Runs `machine` over the configuration file in its encoding, writing
+    // the result file in the same encoding, and returns what it returned.
+    // A byte file (UTF-8, ANSI) is rewritten as bytes. A UTF-16 file is
+    // rewritten as UTF-8 and its result written back in UTF-16, in its byte
+    // order and with its mark. A file in an encoding that can't be patched is
+    // refused, and `unread` is returned. When the result file is not open,
+    // the configuration file is still read through, so the machine still
+    // sees every line, but nothing is written. Adds what went wrong to
+    // `failures`: the lines refused, a line past the length limit, text that
+    // is not valid UTF-16, a failed read or write, a result file that could
+    // not be created.
+    int rewrite(const LineMachine& machine, int unread, Failures& failures);
+
+    // The bytes of either file from its first one, for the check. The pair
+    // must stay where it is while a source is used.
+    ByteSource configBytes() const { return bytesOf(config_); }
+    ByteSource resultBytes() const { return bytesOf(result_); }
+
+    FileEncoding encoding() const { return encoding_; }
+    // Whether both files are open, so that the result can be put in place.
+    bool bothOpen() const { return config_.isOpen() && result_.isOpen(); }
+
+    // The two files as messages name them.
+    const std::string& namedConfig() const { return namedConfig_; }
+    const std::string& namedResult() const { return namedResult_; }
+
+    // Where the files stand, and the files, for putting the result in place.
+    Folder folder() const { return folder_; }
+    const std::string& configName() const { return configName_; }
+    const std::string& resultName() const { return resultName_; }
+    FileHandle& config() { return config_; }
+    FileHandle& result() { return result_; }
+
+    // Closes both files, and adds a failure when the file system reports
+    // that the result did not reach it whole (unless a write had failed).
+    void close(Failures& failures);
+
+private:
+    int rewriteText(const LineMachine& machine, int unread, Failures& failures);
+    static ByteSource bytesOf(const FileHandle& file);
+
+    Folder folder_;
+    FileHandle config_;
+    FileHandle result_;
+    DiskError resultError_ = DiskError::none;
+    FileEncoding encoding_ = FileEncoding::bytes;
+    std::string configName_;
+    std::string resultName_;
+    std::string namedConfig_;
+    std::string namedResult_;
+    bool writeFailed_ = false;
 };
 
-// Runs `rewrite` on two open streams, and tells whether a read from `config`
-// or a write to `result` failed.
-StreamFailures rewriteStreams(std::istream& config, std::ostream& result, Refusals& refusals,
-                              const RewriteLines& rewrite);
+// What opening a pair gave.
+struct PairOpening {
+    // Whether the configuration file is there, whether or not it could be
+    // read. One that is not there is no failure: that part of the
+    // installation is not installed.
+    bool configFound = false;
+    Failures failures;
+    // The pair, when its configuration file could be opened.
+    std::optional<FilePair> pair;
+};
 
-// Opens the configuration file and its result file on `drive`, and runs
-// `rewrite` over them in the configuration file's encoding.
+// Opens the configuration file of `place` and its result file on the
+// installation's drive.
 //
 // The way down from the drive is walked one folder at a time; a folder on it
 // that is a link fails the pair, and nothing below it is read or written. The
-// configuration file must be a regular file with one name. The result file
-// is created exclusively with the configuration file's permissions, or, where
-// an earlier result stands, emptied and given them, but only when it is a
+// configuration file must be a regular file with one name. The result file is
+// created exclusively with the configuration file's permissions, or, where an
+// earlier result stands, emptied and given them, but only when it is a
 // regular file with one name: a link, a folder or a file with other names at
 // its name is left as it is.
 //
-// A byte file (UTF-8, ANSI) is rewritten as bytes. A UTF-16 file is rewritten
-// as UTF-8 and its result written back in UTF-16, in its byte order and with
-// its mark. A file in an encoding that can't be patched is refused, and its
-// result file is left empty. A line longer than `lineLimit` ends the input
-// there, and is refused.
-//
-// The result file is created or emptied even when the configuration file can't
-// be opened, or is not there (unless `resultsWithoutConfig` is off); then
-// nothing is read. When the result file can't be opened, the
-// configuration file is still read through, so the rewrite still sees every
-// line, but nothing is written. A configuration file that is not there is no
-// failure, and nothing about its result file counts as a failure either.
-// Without a drive, nothing is opened or created and nothing is found.
-FilePairOutcome rewriteFilePair(const Installation& installation, const FilePair& files,
-                                const RewriteLines& rewrite);
-
-// Closes the files that `outcome` holds open, and adds a failure when the file
-// system reports that the result did not reach it whole.
-void closeFilePair(Disk& disk, FilePairOutcome& outcome);
+// The result file is created or emptied even when the configuration file
+// can't be opened, or is not there (unless `resultsWithoutConfig` is off),
+// and then closed: there is no pair. A configuration file that is not there
+// is no failure, and nothing about its result file counts as a failure
+// either. Without a drive, nothing is opened or created and nothing is found.
+PairOpening openPair(const Installation& installation, const PairPlace& place);

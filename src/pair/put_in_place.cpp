@@ -1,5 +1,7 @@
 #include "pair/put_in_place.h"
 
+#include "pair/messages.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -13,83 +15,48 @@ constexpr std::string_view oldBackupSuffix = ".bak.old";
 
 // How far one pair got, and the files that its steps made.
 struct Placing {
-    OpenPair* pair = nullptr;
+    FilePair* pair = nullptr;
     std::string backupName;
     std::string newBackupName;
     std::string oldBackupName;
-    // The pair's own files while they are open.
-    std::optional<File> config;
-    std::optional<File> result;
-    std::optional<File> newBackup;
-    std::optional<File> oldBackup;
+    // The files that the steps made, while they are open.
+    FileHandle newBackup;
+    FileHandle oldBackup;
     bool backupReplaced = false;
     bool resultInPlace = false;
     // Set when a step on this pair failed: which step.
     std::string failedStep;
 };
 
-// Closes one of a pair's files, if it is open.
-void closeIfOpen(Disk& disk, std::optional<File>& file)
+Failure placingFailed(const Placing& placing, const std::string& what)
 {
-    if (file) {
-        disk.close(*file);
-        file.reset();
-    }
-}
-
-FailureReport placingFailed(const Placing& placing, const std::string& what)
-{
-    return {FileFailure::resultNotWritten, placing.pair->namedConfig, 0, what};
+    return {FailureKind::writeFailed, placing.pair->namedConfig(), 0, what};
 }
 
 // Removes a file that a stopped run left at `name`, if any. False when
 // something stands there that can't be removed, or that is no file of its own.
 bool removeLeftover(Disk& disk, Folder folder, const std::string& name)
 {
-    const Opened<File> leftover = disk.openExisting(folder, name);
+    const Opened<FileHandle> leftover = disk.openExisting(folder, name);
     if (leftover.error == DiskError::missing) {
         return true;
     }
-    if (!leftover.ok()) {
-        return false;
-    }
-    const bool removed = disk.remove(folder, leftover.handle, name) == DiskError::none;
-    disk.close(leftover.handle);
-    return removed;
+    return leftover.ok() && disk.remove(folder, leftover.handle.file(), name) == DiskError::none;
 }
 
-// Steps 1 to 3 for one pair; the failed step's name, or "" when all held.
-std::string prepare(Disk& disk, Placing& placing)
+// Keeps an earlier NAME.bak as NAME.bak.old, if there is one; the failed
+// step's name, or "".
+std::string keepEarlierBackup(Disk& disk, Placing& placing)
 {
-    OpenPair& pair = *placing.pair;
-    if (!removeLeftover(disk, pair.folder, placing.newBackupName) ||
-        !removeLeftover(disk, pair.folder, placing.oldBackupName)) {
-        return "removing what a stopped run left (" + placing.newBackupName + " or " +
-               placing.oldBackupName + ")";
-    }
-    const Opened<File> copy = disk.copy(pair.config, pair.folder, placing.newBackupName);
-    if (!copy.ok()) {
-        return "copying the configuration file to " + placing.newBackupName;
-    }
-    placing.newBackup = copy.handle;
-    if (disk.giveOwnerAndMode(copy.handle, pair.config) != DiskError::none) {
-        return "giving " + placing.newBackupName + " the configuration file's owner and mode";
-    }
-    if (disk.giveOwnerAndMode(pair.result, pair.config) != DiskError::none) {
-        return "giving the result the configuration file's owner and mode";
-    }
-    if (!disk.flush(pair.result) || !disk.flush(copy.handle)) {
-        return "forcing the result and " + placing.newBackupName + " to the disk";
-    }
-    const Opened<File> backup = disk.openExisting(pair.folder, placing.backupName);
+    FilePair& pair = *placing.pair;
+    const Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
     if (backup.ok()) {
-        const Opened<File> kept = disk.copy(backup.handle, pair.folder, placing.oldBackupName);
-        if (kept.ok()) {
-            placing.oldBackup = kept.handle;
-        }
+        Opened<FileHandle> kept =
+            disk.copy(backup.handle.file(), pair.folder(), placing.oldBackupName);
         const bool keptWhole =
-            kept.ok() && disk.giveOwnerAndMode(kept.handle, backup.handle) == DiskError::none;
-        disk.close(backup.handle);
+            kept.ok() &&
+            disk.matchAccess(kept.handle.file(), backup.handle.file()) == DiskError::none;
+        placing.oldBackup = std::move(kept.handle);
         if (!keptWhole) {
             return "keeping the earlier " + placing.backupName + " as " + placing.oldBackupName;
         }
@@ -97,8 +64,37 @@ std::string prepare(Disk& disk, Placing& placing)
         return "opening the earlier " + placing.backupName +
                " (a link, a folder or a file with other names stands there)";
     }
-    if (disk.rename(pair.folder, copy.handle, placing.newBackupName, placing.backupName) !=
-        DiskError::none) {
+    return "";
+}
+
+// Steps 1 to 3 for one pair; the failed step's name, or "" when all held.
+std::string prepare(Disk& disk, Placing& placing)
+{
+    FilePair& pair = *placing.pair;
+    if (!removeLeftover(disk, pair.folder(), placing.newBackupName) ||
+        !removeLeftover(disk, pair.folder(), placing.oldBackupName)) {
+        return "removing what a stopped run left (" + placing.newBackupName + " or " +
+               placing.oldBackupName + ")";
+    }
+    Opened<FileHandle> copy = disk.copy(pair.config().file(), pair.folder(), placing.newBackupName);
+    if (!copy.ok()) {
+        return "copying the configuration file to " + placing.newBackupName;
+    }
+    placing.newBackup = std::move(copy.handle);
+    if (disk.matchAccess(placing.newBackup.file(), pair.config().file()) != DiskError::none) {
+        return "giving " + placing.newBackupName + " the configuration file's owner and mode";
+    }
+    if (disk.matchAccess(pair.result().file(), pair.config().file()) != DiskError::none) {
+        return "giving the result the configuration file's owner and mode";
+    }
+    if (pair.result().flush() != DiskError::none || placing.newBackup.flush() != DiskError::none) {
+        return "forcing the result and " + placing.newBackupName + " to the disk";
+    }
+    if (std::string failed = keepEarlierBackup(disk, placing); !failed.empty()) {
+        return failed;
+    }
+    if (disk.rename(pair.folder(), placing.newBackup.file(), placing.newBackupName,
+                    placing.backupName) != DiskError::none) {
         return "renaming " + placing.newBackupName + " to " + placing.backupName;
     }
     placing.backupReplaced = true;
@@ -108,125 +104,130 @@ std::string prepare(Disk& disk, Placing& placing)
 // Step 4 for one pair.
 std::string replace(Disk& disk, Placing& placing)
 {
-    OpenPair& pair = *placing.pair;
+    FilePair& pair = *placing.pair;
     // Windows replaces no file that is open: the configuration file is
     // closed first. Its copy is made, and a rename replaces whatever stands
     // at the name itself, never what it may lead to.
-    closeIfOpen(disk, placing.config);
-    if (disk.rename(pair.folder, pair.result, pair.resultName, pair.configName) !=
+    pair.config().close();
+    if (disk.rename(pair.folder(), pair.result().file(), pair.resultName(), pair.configName()) !=
         DiskError::none) {
-        return "renaming the result " + pair.resultName + " to " + pair.configName;
+        return "renaming the result " + pair.resultName() + " to " + pair.configName();
     }
     placing.resultInPlace = true;
-    if (disk.flushFolder(pair.folder) != DiskError::none) {
+    if (disk.flushFolder(pair.folder()) != DiskError::none) {
         return "forcing the folder's names to the disk";
     }
     return "";
+}
+
+// Undoes what the steps did to one pair's backup; a message saying which
+// name holds what when that fails, or none. `stuck` tells what undoing the
+// result left.
+std::optional<std::string> undoBackup(Disk& disk, Placing& placing, const std::string& stuck)
+{
+    FilePair& pair = *placing.pair;
+    if (placing.backupReplaced) {
+        // Windows replaces no file that is open: a new backup still at the
+        // name is closed before the earlier one takes its name again.
+        DiskError restored = DiskError::none;
+        if (placing.oldBackup.isOpen()) {
+            placing.newBackup.close();
+            restored = disk.rename(pair.folder(), placing.oldBackup.file(), placing.oldBackupName,
+                                   placing.backupName);
+            if (restored == DiskError::none) {
+                placing.oldBackup.close();
+            }
+        } else if (placing.newBackup.isOpen()) {
+            restored = disk.remove(pair.folder(), placing.newBackup.file(), placing.backupName);
+        }
+        if (restored != DiskError::none) {
+            return stuck + pair.configName() + " is as it was, and " + placing.backupName +
+                   " holds it too; " +
+                   (placing.oldBackup.isOpen()
+                        ? placing.oldBackupName + " holds the earlier " + placing.backupName
+                        : "there was no " + placing.backupName + " before");
+        }
+    } else if (placing.newBackup.isOpen() &&
+               disk.remove(pair.folder(), placing.newBackup.file(), placing.newBackupName) !=
+                   DiskError::none) {
+        return stuck + pair.configName() + " is as it was; " + placing.newBackupName +
+               " could not be removed";
+    }
+    if (placing.oldBackup.isOpen() && disk.remove(pair.folder(), placing.oldBackup.file(),
+                                                  placing.oldBackupName) != DiskError::none) {
+        return stuck + pair.configName() + " is as it was; " + placing.oldBackupName +
+               " could not be removed";
+    }
+    return std::nullopt;
 }
 
 // Undoes what the steps did to one pair; a message saying which name holds
 // what when that fails, or none.
 std::optional<std::string> undo(Disk& disk, Placing& placing)
 {
-    OpenPair& pair = *placing.pair;
+    FilePair& pair = *placing.pair;
     std::string stuck;
     if (placing.resultInPlace) {
         // The backup holds the configuration file as it was, with its owner
         // and mode: it takes the configuration's name again, in place of the
         // result, which is closed first so that it can be replaced.
-        closeIfOpen(disk, placing.result);
-        if (disk.rename(pair.folder, *placing.newBackup, placing.backupName, pair.configName) !=
-            DiskError::none) {
-            return pair.configName + " holds the result and " + placing.backupName +
+        pair.result().close();
+        if (disk.rename(pair.folder(), placing.newBackup.file(), placing.backupName,
+                        pair.configName()) != DiskError::none) {
+            return pair.configName() + " holds the result and " + placing.backupName +
                    " the configuration file as it was: rename " + placing.backupName + " to " +
-                   pair.configName + " to undo";
+                   pair.configName() + " to undo";
         }
-        closeIfOpen(disk, placing.newBackup);
-    } else if (disk.remove(pair.folder, pair.result, pair.resultName) != DiskError::none) {
-        stuck = pair.resultName + " could not be removed; ";
+        placing.newBackup.close();
+    } else if (disk.remove(pair.folder(), pair.result().file(), pair.resultName()) !=
+               DiskError::none) {
+        stuck = pair.resultName() + " could not be removed; ";
     }
-
-    if (placing.backupReplaced) {
-        // Windows replaces no file that is open: a new backup still at the
-        // name is closed before the earlier one takes its name again.
-        DiskError restored = DiskError::none;
-        if (placing.oldBackup) {
-            closeIfOpen(disk, placing.newBackup);
-            restored = disk.rename(pair.folder, *placing.oldBackup, placing.oldBackupName,
-                                   placing.backupName);
-            if (restored == DiskError::none) {
-                closeIfOpen(disk, placing.oldBackup);
-            }
-        } else if (placing.newBackup) {
-            restored = disk.remove(pair.folder, *placing.newBackup, placing.backupName);
-        }
-        if (restored != DiskError::none) {
-            return stuck + pair.configName + " is as it was, and " + placing.backupName +
-                   " holds it too; " +
-                   (placing.oldBackup
-                        ? placing.oldBackupName + " holds the earlier " + placing.backupName
-                        : "there was no " + placing.backupName + " before");
-        }
-    } else if (placing.newBackup && disk.remove(pair.folder, *placing.newBackup,
-                                                placing.newBackupName) != DiskError::none) {
-        return stuck + pair.configName + " is as it was; " + placing.newBackupName +
-               " could not be removed";
-    }
-    if (placing.oldBackup &&
-        disk.remove(pair.folder, *placing.oldBackup, placing.oldBackupName) != DiskError::none) {
-        return stuck + pair.configName + " is as it was; " + placing.oldBackupName +
-               " could not be removed";
+    if (std::optional<std::string> left = undoBackup(disk, placing, stuck)) {
+        return left;
     }
     if (!stuck.empty()) {
-        return stuck + pair.configName + " is as it was";
+        return stuck + pair.configName() + " is as it was";
     }
     return std::nullopt;
 }
 
-void closeAll(Disk& disk, std::vector<Placing>& placings)
+std::vector<Placing> placingsOf(std::vector<FilePair>& pairs)
+{
+    std::vector<Placing> placings;
+    for (FilePair& pair : pairs) {
+        Placing placing;
+        placing.pair = &pair;
+        placing.backupName = pair.configName() + std::string(backupSuffix);
+        placing.newBackupName = pair.configName() + std::string(newBackupSuffix);
+        placing.oldBackupName = pair.configName() + std::string(oldBackupSuffix);
+        placings.push_back(std::move(placing));
+    }
+    return placings;
+}
+
+// Runs `step` on each pair in turn until one fails; whether none did.
+template <typename Step> bool eachHolds(std::vector<Placing>& placings, Step step)
 {
     for (Placing& placing : placings) {
-        closeIfOpen(disk, placing.newBackup);
-        closeIfOpen(disk, placing.oldBackup);
-        closeIfOpen(disk, placing.config);
-        closeIfOpen(disk, placing.result);
+        placing.failedStep = step(placing);
+        if (!placing.failedStep.empty()) {
+            return false;
+        }
     }
+    return true;
 }
 
 }  // namespace
 
-std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& pairs)
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs)
 {
-    std::vector<Placing> placings;
-    for (OpenPair& pair : pairs) {
-        Placing placing;
-        placing.pair = &pair;
-        placing.config = pair.config;
-        placing.result = pair.result;
-        placing.backupName = pair.configName + std::string(backupSuffix);
-        placing.newBackupName = pair.configName + std::string(newBackupSuffix);
-        placing.oldBackupName = pair.configName + std::string(oldBackupSuffix);
-        placings.push_back(std::move(placing));
-    }
+    std::vector<Placing> placings = placingsOf(pairs);
+    const bool placed =
+        eachHolds(placings, [&](Placing& placing) { return prepare(disk, placing); }) &&
+        eachHolds(placings, [&](Placing& placing) { return replace(disk, placing); });
 
-    std::vector<FailureReport> failures;
-    for (Placing& placing : placings) {
-        placing.failedStep = prepare(disk, placing);
-        if (!placing.failedStep.empty()) {
-            break;
-        }
-    }
-    const bool prepared = std::all_of(placings.begin(), placings.end(),
-                                      [](const Placing& p) { return p.failedStep.empty(); });
-    if (prepared) {
-        for (Placing& placing : placings) {
-            placing.failedStep = replace(disk, placing);
-            if (!placing.failedStep.empty()) {
-                break;
-            }
-        }
-    }
-
+    Failures failures;
     for (const Placing& placing : placings) {
         if (!placing.failedStep.empty()) {
             failures.push_back(placingFailed(
@@ -234,12 +235,13 @@ std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& 
                              "; every configuration file is put back as it was"));
         }
     }
-    if (failures.empty()) {
+    if (placed) {
         // The earlier backups' copies are no longer needed; one that can't
         // be removed is removed by the next run.
         for (Placing& placing : placings) {
-            if (placing.oldBackup) {
-                disk.remove(placing.pair->folder, *placing.oldBackup, placing.oldBackupName);
+            if (placing.oldBackup.isOpen()) {
+                disk.remove(placing.pair->folder(), placing.oldBackup.file(),
+                            placing.oldBackupName);
             }
         }
     } else {
@@ -249,21 +251,22 @@ std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& 
             }
         }
     }
-    closeAll(disk, placings);
+    // Every file is closed as its handle goes: the copies here, the pairs'
+    // own files with the pairs.
+    pairs.clear();
     return failures;
 }
 
-std::vector<FailureReport> takeResultsAway(Disk& disk, std::vector<OpenPair>& pairs)
+Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs)
 {
-    std::vector<FailureReport> failures;
-    for (OpenPair& pair : pairs) {
-        if (disk.remove(pair.folder, pair.result, pair.resultName) != DiskError::none) {
-            failures.push_back({FileFailure::resultNotWritten, pair.namedResult, 0,
-                                "the result of this failed run could not be removed; delete it "
-                                "by hand"});
+    Failures failures;
+    for (FilePair& pair : pairs) {
+        if (disk.remove(pair.folder(), pair.result().file(), pair.resultName()) !=
+            DiskError::none) {
+            failures.push_back({FailureKind::writeFailed, pair.namedResult(), 0,
+                                std::string(message::resultNotRemoved)});
         }
-        disk.close(pair.config);
-        disk.close(pair.result);
     }
+    pairs.clear();
     return failures;
 }

@@ -5,13 +5,14 @@
 // results that it wrote.
 
 #include "disk/disk.h"
-#include "pair/file_failure.h"
+#include "pair/failure.h"
 #include "pair/file_pair.h"
 
 #include <vector>
 
 // Puts each result in place of its configuration file, in the folders that
-// the run holds, and closes both files of every pair. For each pair, in turn:
+// the run holds, and takes the pairs over: they are closed and gone when it
+// returns. For each pair, in turn:
 //
 // 1. the configuration file is copied to a new NAME.bak.tmp, with its owner
 //    and permissions (a copy, not a second name of the file);
@@ -33,8 +34,8 @@
 // file and its NAME.bak are as they were, the results are removed, and the
 // failure is told (a failed write, naming the file and the step). When undoing
 // fails too, one failure for each file says which name now holds what.
-std::vector<FailureReport> putResultsInPlace(Disk& disk, std::vector<OpenPair>& pairs);
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs);
 
-// Removes the results that a failed run wrote, by their handles, and closes
-// both files of every pair. A failure to remove one is told.
-std::vector<FailureReport> takeResultsAway(Disk& disk, std::vector<OpenPair>& pairs);
+// Removes the results that a failed run wrote, by their handles, and takes
+// the pairs over, as above. A failure to remove one is told.
+Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs);

@@ -1,6 +1,5 @@
 #include "patches/server_config.h"
 
-#include "pair/file_pair.h"
 #include "patches/holds.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
@@ -32,7 +31,7 @@ constexpr std::string_view sectionOnOneLine =
 
 }  // namespace
 
-ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Refusals& refusals)
+ServerResult rewriteServerConfig(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     LineWriter writer(result);
     enum class State { Outside, InSection };
@@ -62,10 +61,4 @@ ServerResult rewriteServerConfig(std::istream& config, std::ostream& result, Ref
     // A section still open when the input ends gets no CrsUri line: there is
     // no closing line to put it before.
     return ServerResult::ran;
-}
-
-PatchOutcome<ServerResult> patchServerConfig(const Installation& installation)
-{
-    return {ServerResult::ran,
-            rewriteFilePair(installation, serverConfigFiles, rewriteServerConfig)};
 }

@@ -1,6 +1,5 @@
 #include "patches/web_config.h"
 
-#include "pair/file_pair.h"
 #include "patches/holds.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
@@ -273,8 +272,8 @@ std::optional<std::string_view> unsoundSettingsLine(std::string_view line, bool 
 
 }  // namespace
 
-WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
-                           std::ostream& result, Refusals& refusals, WrittenKeys* written)
+WebResult rewriteWebConfig(const WebConfigParams& params, LineReader& config, std::ostream& result,
+                           Refusals& refusals, WrittenKeys* written)
 {
     LineWriter writer(result);
     enum class State { Outside, InRun };
@@ -310,17 +309,4 @@ WebResult rewriteWebConfig(const WebConfigParams& params, std::istream& config,
         writer.writeLine(line);
     });
     return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
-}
-
-PatchOutcome<WebResult> patchWebConfig(WebConfigParams params, const Installation& installation,
-                                       WrittenKeys* written)
-{
-    // A file that is not there, or can't be read, gets no block.
-    WebResult result = WebResult::noMissingSettingsBlock;
-    FilePairOutcome files =
-        rewriteFilePair(installation, webConfigFiles,
-                        [&](std::istream& config, std::ostream& out, Refusals& refusals) {
-                            result = rewriteWebConfig(params, config, out, refusals, written);
-                        });
-    return {result, std::move(files)};
 }

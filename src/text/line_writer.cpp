@@ -1,13 +1,13 @@
 #include "text/line_writer.h"
 
+#include "text/chunk.h"
+
 #include <ostream>
 
 namespace {
 
-// Bytes of a result line gathered before they are handed to the file. It does
-// not depend on the length of a line, so memory stays bounded by the longest
-// line.
-constexpr std::size_t handOverSize = std::size_t{64} * 1024;
+// Bytes of a result line gathered before they are handed to the file.
+constexpr std::size_t handOverSize = chunkSize;
 
 }  // namespace
 

@@ -1,14 +1,15 @@
 #include "text/utf16_streams.h"
 
+#include "text/chunk.h"
+
 #include <cstring>
 
 namespace {
 
 // Bytes read from a UTF-16 file at a time, and bytes of encoded UTF-16
-// gathered before they go to a result file. Neither depends on the length of
-// a line.
-constexpr std::size_t readSize = std::size_t{64} * 1024;
-constexpr std::size_t handOverSize = std::size_t{64} * 1024;
+// gathered before they go to a result file.
+constexpr std::size_t readSize = chunkSize;
+constexpr std::size_t handOverSize = chunkSize;
 
 constexpr char32_t endOfText = 0x1A;
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -124,8 +125,8 @@ Utf16Decoder::int_type Utf16Decoder::underflow()
 // to the next read.
 void Utf16Decoder::decodeMore()
 {
-    // A read that fails throws from the file's stream buffer through here, so
-    // the stream that reads the text fails as it would on the file itself.
+    // A read that fails ends the file's bytes like their end; whoever gives
+    // the file's stream buffer tells the two apart.
     const auto got = static_cast<std::size_t>(
         file_.sgetn(raw_.data() + carried_, static_cast<std::streamsize>(readSize)));
     const bool fileEnded = got == 0;

@@ -58,8 +58,9 @@ private:
 // A result file in UTF-16, written to as UTF-8: it begins with the byte-order
 // mark, and every line handed over is encoded in the same byte order.
 //
-// The encoded bytes go to the file 64 KiB at a time, and what is left of them
-// at each sync. A line whose UTF-16 takes up to 64 KiB, its line end included
+// The encoded bytes go to the file a chunk (`chunkSize`, 64 KiB) at a time,
+// and what is left of them at each sync. A line whose UTF-16 takes up to
+// 64 KiB, its line end included
 // (and the mark, on the first line), so up to 32,766 characters of ASCII,
 // reaches the file in one write, as a line of up to 64 KiB does in a byte
 // file. A longer line takes several writes: one of 40,000 characters (80,004

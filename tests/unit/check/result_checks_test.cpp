@@ -2,6 +2,7 @@
 #include "patches/db_config.h"
 #include "patches/server_config.h"
 #include "patches/web_config.h"
+#include "text/line_reader.h"
 #include "text/utf16_streams.h"
 
 #include <gtest/gtest.h>
@@ -283,7 +284,8 @@ template <typename LineMachine, typename Check>
 CheckedRun checkedRun(LineMachine rewrite, Check check)
 {
     return [rewrite, check](const std::string& config) {
-        std::istringstream in(config);
+        std::istringstream file(config);
+        LineReader in(file);
         std::ostringstream out;
         Checked checked;
         rewrite(in, out, checked.refusals);
@@ -295,7 +297,8 @@ CheckedRun checkedRun(LineMachine rewrite, Check check)
 
 Checked checkedWebRun(const std::string& config)
 {
-    std::istringstream in(config);
+    std::istringstream file(config);
+    LineReader in(file);
     std::ostringstream out;
     Checked checked;
     WrittenKeys written;

@@ -156,7 +156,12 @@ bool FakeDisk::allFilesClosed() const
 DiskError FakeDisk::fault(DiskStep step, std::string_view name)
 {
     if (stopIn_ > 0 && --stopIn_ == 0) {
-        throw DiskStopped{};
+        if (step != DiskStep::close) {
+            throw DiskStopped{};
+        }
+        // A close may be a destructor's, which can't throw: the run stops
+        // at the next step instead.
+        stopIn_ = 1;
     }
     for (auto at = faults_.begin(); at != faults_.end(); ++at) {
         if (at->step != step || at->name != name) {
@@ -173,10 +178,20 @@ DiskError FakeDisk::fault(DiskStep step, std::string_view name)
     return DiskError::none;
 }
 
-File FakeDisk::hold(std::shared_ptr<Node> node, std::string_view name)
+FileHandle FakeDisk::hold(std::shared_ptr<Node> node, std::string_view name)
 {
     files_.push_back({std::move(node), std::string(name)});
-    return {static_cast<int>(files_.size() - 1)};
+    return FileHandle(*this, File{static_cast<int>(files_.size() - 1)});
+}
+
+FakeDisk::OpenFile& FakeDisk::entryOf(File file)
+{
+    return files_.at(static_cast<std::size_t>(file.id));
+}
+
+const FakeDisk::OpenFile& FakeDisk::entryOf(File file) const
+{
+    return files_.at(static_cast<std::size_t>(file.id));
 }
 
 Opened<Folder> FakeDisk::openRoot(const std::string& path)
@@ -220,7 +235,7 @@ Opened<Folder> FakeDisk::openFolder(Folder parent, std::string_view name)
     }
 }
 
-Opened<File> FakeDisk::openPlain(Folder parent, std::string_view name, DiskStep step)
+Opened<FileHandle> FakeDisk::openPlain(Folder parent, std::string_view name, DiskStep step)
 {
     if (const DiskError error = fault(step, name); error != DiskError::none) {
         return {{}, error};
@@ -247,20 +262,23 @@ Opened<File> FakeDisk::openPlain(Folder parent, std::string_view name, DiskStep 
     return {hold(node, name), DiskError::none};
 }
 
-Opened<File> FakeDisk::openConfig(Folder parent, std::string_view name)
+Opened<FileHandle> FakeDisk::openConfig(Folder parent, std::string_view name)
 {
     return openPlain(parent, name, DiskStep::openConfig);
 }
 
-Opened<File> FakeDisk::openExisting(Folder parent, std::string_view name)
+Opened<FileHandle> FakeDisk::openExisting(Folder parent, std::string_view name)
 {
     return openPlain(parent, name, DiskStep::openExisting);
 }
 
-Opened<File> FakeDisk::openResult(Folder parent, std::string_view name, File config)
+Opened<FileHandle> FakeDisk::openResult(Folder parent, std::string_view name, File config)
 {
-    const unsigned mode =
-        config.id >= 0 ? files_.at(static_cast<std::size_t>(config.id)).node->mode : 0644;
+    const OpenFile* like = config.id >= 0 ? &entryOf(config) : nullptr;
+    if (like != nullptr && !like->open) {
+        return {{}, DiskError::failed};
+    }
+    const unsigned mode = like != nullptr ? like->node->mode : 0644;
     auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
     if (entries.find(name) == entries.end()) {
         if (const DiskError error = fault(DiskStep::openResult, name); error != DiskError::none) {
@@ -271,99 +289,123 @@ Opened<File> FakeDisk::openResult(Folder parent, std::string_view name, File con
         entries[std::string(name)] = node;
         return {hold(node, name), DiskError::none};
     }
-    const Opened<File> opened = openPlain(parent, name, DiskStep::openResult);
+    Opened<FileHandle> opened = openPlain(parent, name, DiskStep::openResult);
     if (opened.ok()) {
-        auto& node = *files_.at(static_cast<std::size_t>(opened.handle.id)).node;
+        Node& node = *entryOf(opened.handle.file()).node;
         node.bytes.clear();
         node.mode = mode;
     }
     return opened;
 }
 
-std::ptrdiff_t FakeDisk::read(File file, char* bytes, std::size_t size)
+DiskError FakeDisk::read(File file, char* bytes, std::size_t size, std::size_t& got)
 {
-    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
-    if (fault(DiskStep::read, open.name) != DiskError::none) {
-        return -1;
+    got = 0;
+    OpenFile& open = entryOf(file);
+    if (const DiskError error = fault(DiskStep::read, open.name); error != DiskError::none) {
+        return error;
+    }
+    if (!open.open) {
+        return DiskError::failed;
     }
     const std::string& content = open.node->bytes;
-    const std::size_t count =
-        std::min(size, content.size() - std::min(open.position, content.size()));
-    std::copy_n(content.data() + open.position, count, bytes);
-    open.position += count;
-    return static_cast<std::ptrdiff_t>(count);
+    got = std::min(size, content.size() - std::min(open.position, content.size()));
+    std::copy_n(content.data() + std::min(open.position, content.size()), got, bytes);
+    open.position += got;
+    return DiskError::none;
 }
 
-bool FakeDisk::rewind(File file)
+DiskError FakeDisk::rewind(File file)
 {
-    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
-    if (fault(DiskStep::rewind, open.name) != DiskError::none) {
-        return false;
+    OpenFile& open = entryOf(file);
+    if (const DiskError error = fault(DiskStep::rewind, open.name); error != DiskError::none) {
+        return error;
+    }
+    if (!open.open) {
+        return DiskError::failed;
     }
     open.position = 0;
-    return true;
+    return DiskError::none;
 }
 
-bool FakeDisk::write(File file, const char* bytes, std::size_t size)
+DiskError FakeDisk::write(File file, const char* bytes, std::size_t size)
 {
-    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
-    if (fault(DiskStep::write, open.name) != DiskError::none) {
-        return false;
+    OpenFile& open = entryOf(file);
+    if (const DiskError error = fault(DiskStep::write, open.name); error != DiskError::none) {
+        return error;
+    }
+    if (!open.open) {
+        return DiskError::failed;
     }
     open.node->bytes.append(bytes, size);
-    return true;
+    return DiskError::none;
 }
 
-bool FakeDisk::flush(File file)
+DiskError FakeDisk::flush(File file)
 {
-    return fault(DiskStep::flush, files_.at(static_cast<std::size_t>(file.id)).name) ==
-           DiskError::none;
+    const OpenFile& open = entryOf(file);
+    if (const DiskError error = fault(DiskStep::flush, open.name); error != DiskError::none) {
+        return error;
+    }
+    return open.open ? DiskError::none : DiskError::failed;
 }
 
-bool FakeDisk::close(File file)
+DiskError FakeDisk::close(File file)
 {
-    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
+    // Closed either way, as on a real disk; a fault only reports a failure.
+    OpenFile& open = entryOf(file);
+    const bool wasOpen = open.open;
     open.open = false;
-    return fault(DiskStep::close, open.name) == DiskError::none;
+    const DiskError error = fault(DiskStep::close, open.name);
+    return wasOpen ? error : DiskError::failed;
 }
 
-Opened<File> FakeDisk::copy(File from, Folder parent, std::string_view name)
+Opened<FileHandle> FakeDisk::copy(File from, Folder parent, std::string_view name)
 {
     if (const DiskError error = fault(DiskStep::copy, name); error != DiskError::none) {
         return {{}, error};
+    }
+    const OpenFile& source = entryOf(from);
+    if (!source.open) {
+        return {{}, DiskError::failed};
     }
     auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
     if (entries.find(name) != entries.end()) {
         return {{}, DiskError::exists};
     }
-    const auto& source = *files_.at(static_cast<std::size_t>(from.id)).node;
     auto node = madeNode(Node::Kind::file);
-    node->bytes = source.bytes;
-    node->mode = source.mode;
+    node->bytes = source.node->bytes;
+    node->mode = source.node->mode;
     entries[std::string(name)] = node;
     return {hold(node, name), DiskError::none};
 }
 
-DiskError FakeDisk::giveOwnerAndMode(File file, File like)
+DiskError FakeDisk::matchAccess(File file, File like)
 {
-    OpenFile& open = files_.at(static_cast<std::size_t>(file.id));
-    if (const DiskError error = fault(DiskStep::giveOwnerAndMode, open.name);
-        error != DiskError::none) {
+    OpenFile& open = entryOf(file);
+    if (const DiskError error = fault(DiskStep::matchAccess, open.name); error != DiskError::none) {
         return error;
     }
-    open.node->mode = files_.at(static_cast<std::size_t>(like.id)).node->mode;
+    const OpenFile& model = entryOf(like);
+    if (!open.open || !model.open) {
+        return DiskError::failed;
+    }
+    open.node->mode = model.node->mode;
     return DiskError::none;
 }
 
 DiskError FakeDisk::standsAt(Folder parent, File file, std::string_view name) const
 {
     const auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    const OpenFile& open = entryOf(file);
+    if (!open.open) {
+        return DiskError::failed;
+    }
     const auto found = entries.find(name);
     if (found == entries.end()) {
         return DiskError::missing;
     }
-    return found->second == files_.at(static_cast<std::size_t>(file.id)).node ? DiskError::none
-                                                                              : DiskError::link;
+    return found->second == open.node ? DiskError::none : DiskError::link;
 }
 
 DiskError FakeDisk::rename(Folder parent, File file, std::string_view from, std::string_view to)
@@ -378,7 +420,7 @@ DiskError FakeDisk::rename(Folder parent, File file, std::string_view from, std:
     auto node = entries.find(from)->second;
     entries.erase(entries.find(from));
     entries[std::string(to)] = node;
-    files_.at(static_cast<std::size_t>(file.id)).name = to;
+    entryOf(file).name = to;
     return DiskError::none;
 }
 

@@ -26,7 +26,7 @@ enum class DiskStep {
     flush,
     close,
     copy,
-    giveOwnerAndMode,
+    matchAccess,
     rename,
     remove,
     flushFolder,
@@ -60,24 +60,30 @@ public:
                   int skip = 0);
 
     // Stops the run, as a kill would, by throwing `DiskStopped` at the
-    // `count`-th next step of any kind (counted from 1).
+    // `count`-th next step of any kind (counted from 1). Where that step is a
+    // close, the run stops at the first step after it that is no close: a
+    // `FileHandle` closes its file in its destructor, which can't throw, and
+    // a close changes nothing on this disk, so stopping at it or just after
+    // it leaves the same files.
     void stopAtStep(int count) { stopIn_ = count; }
 
     // Whether every file that was opened has been closed.
     bool allFilesClosed() const;
 
+    // A step on a file that is closed already fails, as on a real disk,
+    // where its number may be another file's by then.
     Opened<Folder> openRoot(const std::string& path) override;
     Opened<Folder> openFolder(Folder parent, std::string_view name) override;
-    Opened<File> openConfig(Folder parent, std::string_view name) override;
-    Opened<File> openResult(Folder parent, std::string_view name, File config) override;
-    Opened<File> openExisting(Folder parent, std::string_view name) override;
-    std::ptrdiff_t read(File file, char* bytes, std::size_t size) override;
-    bool rewind(File file) override;
-    bool write(File file, const char* bytes, std::size_t size) override;
-    bool flush(File file) override;
-    bool close(File file) override;
-    Opened<File> copy(File from, Folder parent, std::string_view name) override;
-    DiskError giveOwnerAndMode(File file, File like) override;
+    Opened<FileHandle> openConfig(Folder parent, std::string_view name) override;
+    Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override;
+    Opened<FileHandle> openExisting(Folder parent, std::string_view name) override;
+    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override;
+    DiskError rewind(File file) override;
+    DiskError write(File file, const char* bytes, std::size_t size) override;
+    DiskError flush(File file) override;
+    DiskError close(File file) override;
+    Opened<FileHandle> copy(File from, Folder parent, std::string_view name) override;
+    DiskError matchAccess(File file, File like) override;
     DiskError rename(Folder parent, File file, std::string_view from, std::string_view to) override;
     DiskError remove(Folder parent, File file, std::string_view name) override;
     DiskError flushFolder(Folder folder) override;
@@ -101,8 +107,11 @@ private:
     DiskError fault(DiskStep step, std::string_view name);
     std::shared_ptr<Node> nodeAt(std::string_view path) const;
     std::shared_ptr<Node> parentMade(std::string_view path, std::string& name);
-    Opened<File> openPlain(Folder parent, std::string_view name, DiskStep step);
-    File hold(std::shared_ptr<Node> node, std::string_view name);
+    Opened<FileHandle> openPlain(Folder parent, std::string_view name, DiskStep step);
+    FileHandle hold(std::shared_ptr<Node> node, std::string_view name);
+    // The file numbered `file`, open or closed since.
+    OpenFile& entryOf(File file);
+    const OpenFile& entryOf(File file) const;
     DiskError standsAt(Folder parent, File file, std::string_view name) const;
 
     std::shared_ptr<Node> top_;

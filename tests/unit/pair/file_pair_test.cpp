@@ -19,8 +19,8 @@
 
 namespace {
 
-const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
-                       R"(:\Inetpub\DbServices\output2.txt)"};
+const PairPlace dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
+                        R"(:\Inetpub\DbServices\output2.txt)"};
 constexpr const char* folder = "D:/Inetpub/DbServices";
 constexpr const char* config = "D:/Inetpub/DbServices/DbConfig.xml";
 constexpr const char* result = "D:/Inetpub/DbServices/output2.txt";
@@ -28,46 +28,59 @@ constexpr const char* namedConfig = R"(D:\Inetpub\DbServices\DbConfig.xml)";
 constexpr const char* namedResult = R"(D:\Inetpub\DbServices\output2.txt)";
 
 // Copies every line, the way a patch copies the lines it does not touch.
-void copyLines(std::istream& config, std::ostream& result, Refusals& /*refusals*/)
+int copyLines(LineReader& config, std::ostream& result, Refusals& /*refusals*/)
 {
     LineWriter writer(result);
     forEachLine(config, [&](const std::string& line, std::size_t /*lineNumber*/) {
         writer.writeLine(line);
     });
+    return 0;
 }
+
+// What became of a file pair.
+struct PairOutcome {
+    bool configFound = false;
+    Failures failures;
+};
 
 // What became of a file pair, and whether the rewrite was run at all.
 struct PairRun {
     bool rewriteRan;
-    FilePairOutcome outcome;
+    PairOutcome outcome;
 };
 
-// Runs the pair on `disk` and closes what it left open, as a run does.
-PairRun rewriteOn(FakeDisk& disk, DriveLetter drive = 'D', const RewriteLines& rewrite = copyLines)
+// Opens the pair on `disk`, rewrites it and closes it, as a run does.
+PairRun rewriteOn(FakeDisk& disk, DriveLetter drive = 'D', const LineMachine& rewrite = copyLines)
 {
     bool ran = false;
-    FilePairOutcome outcome = rewriteFilePair(
-        Installation{disk, drive}, dbFiles, [&](std::istream& in, std::ostream& out, Refusals& r) {
-            ran = true;
-            rewrite(in, out, r);
-        });
-    closeFilePair(disk, outcome);
+    PairOpening opening = openPair(Installation{disk, drive}, dbFiles);
+    PairOutcome outcome{opening.configFound, std::move(opening.failures)};
+    if (opening.pair) {
+        opening.pair->rewrite(
+            [&](LineReader& in, std::ostream& out, Refusals& r) {
+                ran = true;
+                return rewrite(in, out, r);
+            },
+            0, outcome.failures);
+        opening.pair->close(outcome.failures);
+    }
+    opening.pair.reset();
     EXPECT_TRUE(disk.allFilesClosed());
     return {ran, std::move(outcome)};
 }
 
-std::vector<FileFailure> failuresOf(const FilePairOutcome& outcome)
+std::vector<FailureKind> failuresOf(const PairOutcome& outcome)
 {
-    std::vector<FileFailure> failures;
-    for (const FailureReport& report : outcome.failures) {
-        failures.push_back(report.failure);
+    std::vector<FailureKind> failures;
+    for (const Failure& failure : outcome.failures) {
+        failures.push_back(failure.kind);
     }
     return failures;
 }
 
 // Compares what happened field by field, so that a failure names the field.
 void expectRun(const PairRun& run, bool rewriteRan, bool configFound,
-               const std::vector<FileFailure>& failures)
+               const std::vector<FailureKind>& failures)
 {
     EXPECT_EQ(run.rewriteRan, rewriteRan);
     EXPECT_EQ(run.outcome.configFound, configFound);
@@ -154,7 +167,7 @@ TEST(FilePair, ConfigurationThatIsNoPlainFileOfItsOwnIsNotRead)
         c.lay(disk);
         disk.addFile(result, "old\r\n");
         const PairRun run = rewriteOn(disk);
-        expectRun(run, false, true, {FileFailure::configUnreadable});
+        expectRun(run, false, true, {FailureKind::unreadable});
         EXPECT_EQ(onlyMessage(run).rfind(std::string(namedConfig) + ": " + c.why, 0), 0U)
             << onlyMessage(run);
         EXPECT_EQ(disk.fileAt(result), "");
@@ -194,7 +207,7 @@ TEST(FilePair, ResultThatIsNoPlainFileOfItsOwnIsLeftAlone)
         c.lay(disk);
         const auto before = disk.fileAt(result);
         const PairRun run = rewriteOn(disk);
-        expectRun(run, true, true, {FileFailure::resultNotCreated});
+        expectRun(run, true, true, {FailureKind::notCreated});
         EXPECT_EQ(onlyMessage(run).rfind(std::string(namedResult) + ": " + c.why, 0), 0U)
             << onlyMessage(run);
         EXPECT_EQ(disk.fileAt(result), before);
@@ -216,7 +229,7 @@ TEST(FilePair, LinkedFolderOnTheWayFailsThePairAndNamesTheFolder)
         FakeDisk disk;
         disk.addLink(c.linked);
         const PairRun run = rewriteOn(disk);
-        expectRun(run, false, true, {FileFailure::configUnreadable});
+        expectRun(run, false, true, {FailureKind::unreadable});
         EXPECT_EQ(onlyMessage(run).rfind(std::string(c.named) + ": this folder is a link", 0), 0U)
             << onlyMessage(run);
     }
@@ -257,21 +270,25 @@ TEST(FilePair, FailuresOnTheWayAreReported)
     const struct {
         const char* name;
         DiskStep step;
-        std::vector<FileFailure> failures;
+        std::vector<FailureKind> failures;
         const char* resultAfter;
     } cases[] = {
         {"a read fails after the first",
          DiskStep::read,
-         {FileFailure::configUnreadable},
+         {FailureKind::unreadable},
          "<user>\r\nroot\r\n"},
         {"a write fails: the rewrite still reads on",
          DiskStep::write,
-         {FileFailure::resultNotWritten},
+         {FailureKind::writeFailed},
          ""},
         {"closing the result fails",
          DiskStep::close,
-         {FileFailure::resultNotWritten},
+         {FailureKind::writeFailed},
          "<user>\r\nroot\r\n"},
+        {"a read and a write fail",
+         DiskStep::write,
+         {FailureKind::unreadable, FailureKind::writeFailed},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +296,9 @@ TEST(FilePair, FailuresOnTheWayAreReported)
         disk.addFile(config, configBytes);
         const char* failing = c.step == DiskStep::read ? "DbConfig.xml" : "output2.txt";
         disk.failStep(c.step, failing, DiskError::failed, c.step == DiskStep::read ? 1 : 0);
+        if (c.failures.size() == 2) {
+            disk.failStep(DiskStep::read, "DbConfig.xml", DiskError::failed, 1);
+        }
         const PairRun run = rewriteOn(disk);
         expectRun(run, true, true, c.failures);
         EXPECT_EQ(disk.fileAt(result), c.resultAfter);
@@ -297,7 +317,7 @@ TEST(FilePair, ReadThatFailsIsToldWithTheLineItReached)
     disk.addFile(config, lines);
     disk.failStep(DiskStep::read, "DbConfig.xml", DiskError::failed, 1);
     const PairRun run = rewriteOn(disk);
-    expectRun(run, true, true, {FileFailure::configUnreadable});
+    expectRun(run, true, true, {FailureKind::unreadable});
     EXPECT_EQ(onlyMessage(run), std::string(namedConfig) +
                                     ":2049: reading it failed here, before its end; its result "
                                     "must not be applied");
@@ -363,14 +383,14 @@ TEST(FilePair, EncodingsThatCantBePatchedAreRefusedWithAnEmptyResult)
         FakeDisk disk;
         disk.addFile(config, c.bytes);
         disk.addFile(result, "old\r\n");
-        expectRun(rewriteOn(disk), false, true, {FileFailure::refused});
+        expectRun(rewriteOn(disk), false, true, {FailureKind::refused});
         EXPECT_EQ(disk.fileAt(result), "");
         EXPECT_EQ(disk.fileAt(config), c.bytes);
     }
 }
 
 // Refuses the lines that hold "refuse".
-void refuseMarkedLines(std::istream& config, std::ostream& result, Refusals& refusals)
+int refuseMarkedLines(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     LineWriter writer(result);
     forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
@@ -379,6 +399,7 @@ void refuseMarkedLines(std::istream& config, std::ostream& result, Refusals& ref
         }
         writer.writeLine(line);
     });
+    return 0;
 }
 
 TEST(FilePair, RefusedLinesAreReportedByFileAndLine)
@@ -386,7 +407,7 @@ TEST(FilePair, RefusedLinesAreReportedByFileAndLine)
     FakeDisk disk;
     disk.addFile(config, "ok\nrefuse\nok\nrefuse this too\n");
     const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
-    expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
+    expectRun(run, true, true, {FailureKind::refused, FailureKind::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
     EXPECT_EQ(messageOf(run.outcome.failures[0]), std::string(namedConfig) + ":2: it says so");
     EXPECT_EQ(messageOf(run.outcome.failures[1]), std::string(namedConfig) + ":4: it says so");
@@ -403,7 +424,7 @@ TEST(FilePair, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)
     const std::string valid = utf16("ok\nrefuse\nrefuse", true);
     disk.addFile(config, valid + "\x00\xD8"s + "f\0"s);
     const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
-    expectRun(run, true, true, {FileFailure::refused, FileFailure::refused});
+    expectRun(run, true, true, {FailureKind::refused, FailureKind::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
     EXPECT_EQ(run.outcome.failures[0].lineNumber, 2U);
     EXPECT_EQ(run.outcome.failures[1].lineNumber, 3U);
@@ -416,87 +437,18 @@ TEST(FilePair, ValueThatIsNotUtf8IsRefusedInAUtf16File)
     FakeDisk disk;
     disk.addFile(config, utf16("<user>\n", true));
     const PairRun run =
-        rewriteOn(disk, 'D', [](std::istream& in, std::ostream& out, Refusals& /*refusals*/) {
+        rewriteOn(disk, 'D', [](LineReader& in, std::ostream& out, Refusals& /*refusals*/) {
             LineWriter writer(out);
             forEachLine(in, [&](const std::string& line, std::size_t /*lineNumber*/) {
                 writer.writeLine({line, "\xE9"});
             });
+            return 0;
         });
-    expectRun(run, true, true, {FileFailure::refused});
+    expectRun(run, true, true, {FailureKind::refused});
     EXPECT_EQ(onlyMessage(run), std::string(namedConfig) +
                                     ": a value from the command line is not UTF-8, so it can't "
                                     "be written into this UTF-16 file; its result must not be "
                                     "applied");
-}
-
-// A device that gives `bytes` and then fails every read.
-class SourceFailingAfter : public std::streambuf {
-public:
-    explicit SourceFailingAfter(std::string bytes) : bytes_(std::move(bytes))
-    {
-        setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
-    }
-
-protected:
-    int_type underflow() override { throw std::runtime_error("device error"); }
-
-private:
-    std::string bytes_;
-};
-
-// A file system that takes `room` bytes and refuses the rest, as a full disk.
-class SinkFullAfter : public std::streambuf {
-public:
-    explicit SinkFullAfter(std::size_t room) : room_(room) {}
-
-protected:
-    std::streamsize xsputn(const char* /*bytes*/, std::streamsize count) override
-    {
-        const auto size = static_cast<std::size_t>(count);
-        if (size > room_) {
-            return 0;
-        }
-        room_ -= size;
-        return count;
-    }
-
-private:
-    std::size_t room_;
-};
-
-TEST(RewriteStreams, ReportsWhatFailedWhileTheRewriteRan)
-{
-    // More than one read's worth, so that the input fails midway.
-    const std::string lines = [] {
-        std::string text;
-        while (text.size() < 100000) {
-            text += "<add key=\"a\" value=\"1\"/>\n";
-        }
-        return text;
-    }();
-    const struct {
-        const char* name;
-        bool readFails;
-        std::size_t resultRoom;
-    } cases[] = {
-        {"both streams hold up", false, 1000000},
-        {"a read fails midway", true, 1000000},
-        {"a write fails midway", false, 1000},
-        {"both fail", true, 1000},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SourceFailingAfter failingSource(lines);
-        std::istringstream goodSource(lines);
-        std::istream config(c.readFails ? static_cast<std::streambuf*>(&failingSource)
-                                        : goodSource.rdbuf());
-        SinkFullAfter sink(c.resultRoom);
-        std::ostream result(&sink);
-        Refusals refusals;
-        const StreamFailures failures = rewriteStreams(config, result, refusals, copyLines);
-        EXPECT_EQ(failures.readFailed, c.readFails);
-        EXPECT_EQ(failures.writeFailed, c.resultRoom < lines.size());
-    }
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 
 namespace {
 
-const FilePair webFiles{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
-                        R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
-const FilePair dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
-                       R"(:\Inetpub\DbServices\output2.txt)"};
+const PairPlace webFiles{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
+                         R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
+const PairPlace dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
+                        R"(:\Inetpub\DbServices\output2.txt)"};
 
 constexpr const char* webFolder = "D:/Inetpub/wwwroot/TLX";
 constexpr const char* dbFolder = "D:/Inetpub/DbServices";
@@ -29,12 +29,30 @@ constexpr const char* webBackup = "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak";
 constexpr const char* dbBackup = "D:/Inetpub/DbServices/DbConfig.xml.bak";
 
 // Writes each line with "patched " before it.
-void patchLines(std::istream& config, std::ostream& result, Refusals& /*refusals*/)
+int patchLines(LineReader& config, std::ostream& result, Refusals& /*refusals*/)
 {
     LineWriter writer(result);
     forEachLine(config, [&](const std::string& line, std::size_t /*lineNumber*/) {
         writer.writeLine({"patched ", line});
     });
+    return 0;
+}
+
+// Opens and rewrites both pairs, as a run that puts its results in place
+// does.
+std::vector<FilePair> writtenOn(FakeDisk& disk)
+{
+    std::vector<FilePair> written;
+    for (const PairPlace* files : {&webFiles, &dbFiles}) {
+        PairOpening opening = openPair(Installation{disk, 'D', false}, *files);
+        EXPECT_TRUE(opening.failures.empty());
+        if (opening.pair) {
+            opening.pair->rewrite(patchLines, 0, opening.failures);
+            EXPECT_TRUE(opening.failures.empty());
+            written.push_back(std::move(*opening.pair));
+        }
+    }
+    return written;
 }
 
 // A drive with both configuration files, the database one readable by its
@@ -47,17 +65,9 @@ void layDrive(FakeDisk& disk)
 }
 
 // Rewrites both pairs and puts their results in place; the failures.
-std::vector<FailureReport> applyOn(FakeDisk& disk)
+Failures applyOn(FakeDisk& disk)
 {
-    std::vector<OpenPair> written;
-    for (const FilePair* files : {&webFiles, &dbFiles}) {
-        FilePairOutcome outcome =
-            rewriteFilePair(Installation{disk, 'D', false}, *files, patchLines);
-        EXPECT_TRUE(outcome.failures.empty());
-        if (outcome.open) {
-            written.push_back(*outcome.open);
-        }
-    }
+    std::vector<FilePair> written = writtenOn(disk);
     return putResultsInPlace(disk, written);
 }
 
@@ -108,7 +118,7 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
          "copying the configuration file to DbConfig.xml.bak.tmp"},
         {"keeping the earlier backup", DiskStep::copy, "webconfig.xml.bak.old",
          "keeping the earlier webconfig.xml.bak as webconfig.xml.bak.old"},
-        {"giving the result its owner", DiskStep::giveOwnerAndMode, "output2.txt",
+        {"giving the result its owner", DiskStep::matchAccess, "output2.txt",
          "giving the result the configuration file's owner and mode"},
         {"forcing the result to the disk", DiskStep::flush, "output5.txt",
          "forcing the result and webconfig.xml.bak.tmp to the disk"},
@@ -126,9 +136,9 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
         FakeDisk disk;
         layDrive(disk);
         disk.failStep(c.step, c.file);
-        const std::vector<FailureReport> failures = applyOn(disk);
+        const Failures failures = applyOn(disk);
         ASSERT_EQ(failures.size(), 1U);
-        EXPECT_EQ(failures[0].failure, FileFailure::resultNotWritten);
+        EXPECT_EQ(failures[0].kind, FailureKind::writeFailed);
         EXPECT_NE(failures[0].what.find(c.told), std::string::npos) << failures[0].what;
         expectAsBefore(disk);
         EXPECT_TRUE(disk.allFilesClosed());
@@ -143,7 +153,7 @@ TEST(PutInPlace, ALinkAtABackupsNameChangesNothing)
         disk.addFile(webConfig, "web");
         disk.addLink(name);
         disk.addFile(dbConfig, "db", 0600);
-        const std::vector<FailureReport> failures = applyOn(disk);
+        const Failures failures = applyOn(disk);
         ASSERT_EQ(failures.size(), 1U);
         EXPECT_EQ(failures[0].path, R"(D:\Inetpub\wwwroot\TLX\webconfig.xml)");
         EXPECT_EQ(disk.fileAt(webConfig), "web");
@@ -161,7 +171,7 @@ TEST(PutInPlace, UndoingThatFailsTooSaysWhichNameHoldsWhat)
     // put back.
     disk.failStep(DiskStep::rename, "output2.txt");
     disk.failStep(DiskStep::rename, "webconfig.xml.bak");
-    const std::vector<FailureReport> failures = applyOn(disk);
+    const Failures failures = applyOn(disk);
     ASSERT_EQ(failures.size(), 2U);
     EXPECT_EQ(failures[1].path, R"(D:\Inetpub\wwwroot\TLX\webconfig.xml)");
     EXPECT_EQ(failures[1].what,
@@ -211,14 +221,9 @@ TEST(TakeResultsAway, RemovesTheResultsByHandle)
 {
     FakeDisk disk;
     layDrive(disk);
-    std::vector<OpenPair> written;
-    for (const FilePair* files : {&webFiles, &dbFiles}) {
-        FilePairOutcome outcome =
-            rewriteFilePair(Installation{disk, 'D', false}, *files, patchLines);
-        written.push_back(*outcome.open);
-    }
+    std::vector<FilePair> written = writtenOn(disk);
     disk.failStep(DiskStep::remove, "output2.txt");
-    const std::vector<FailureReport> failures = takeResultsAway(disk, written);
+    const Failures failures = takeResultsAway(disk, written);
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_EQ(failures[0].path, R"(D:\Inetpub\DbServices\output2.txt)");
     EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));

@@ -1,5 +1,6 @@
 #include "patches/db_config.h"
 #include "patches/rewritten.h"
+#include "text/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,8 @@ TEST(DbConfigPatch, ARefusalSaysWhatStandsThereAndWhatToDo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream config(c.input);
+        std::istringstream file(c.input);
+        LineReader config(file);
         std::ostringstream result;
         Refusals refusals;
         rewriteDbConfig(config, result, refusals);

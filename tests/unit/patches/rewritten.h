@@ -2,6 +2,7 @@
 
 // What a line machine made of an input, for the patches' case tables.
 
+#include "text/line_reader.h"
 #include "text/refusals.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ struct Rewritten {
 template <typename Result, typename LineMachine>
 Rewritten rewriteExpecting(Result expected, const std::string& input, LineMachine lineMachine)
 {
-    std::istringstream config(input);
+    std::istringstream file(input);
+    LineReader config(file);
     std::ostringstream result;
     Refusals refusals;
     EXPECT_EQ(lineMachine(config, result, refusals), expected);

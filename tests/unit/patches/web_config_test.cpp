@@ -1,5 +1,6 @@
 #include "patches/rewritten.h"
 #include "patches/web_config.h"
+#include "text/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,8 @@ TEST(WebConfigPatch, PutsTheReleaseIntoSettingsRunsAndAddsWhatTheyLack)
     };
     for (const WebCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream config(c.input);
+        std::istringstream file(c.input);
+        LineReader config(file);
         std::ostringstream result;
         Refusals refusals;
         EXPECT_EQ(rewriteWebConfig(c.params, config, result, refusals), c.result);
@@ -218,7 +220,8 @@ struct RefusalCase {
 
 std::vector<std::size_t> refusedIn(const std::string& input)
 {
-    std::istringstream config(input);
+    std::istringstream file(input);
+    LineReader config(file);
     std::ostringstream result;
     Refusals refusals;
     rewriteWebConfig(release, config, result, refusals);
@@ -302,7 +305,8 @@ TEST(WebConfigPatch, AKeyOneCharacterShortIsNotRecognised)
             SCOPED_TRACE(cut);
             // Copied as it is, and it sets no mark: the block adds every key.
             const std::string line = R"(<add key=")" + cut + R"(" value="x"/>)";
-            std::istringstream config(line + "\n</a>");
+            std::istringstream file(line + "\n</a>");
+            LineReader config(file);
             std::ostringstream result;
             Refusals refusals;
             EXPECT_EQ(rewriteWebConfig(release, config, result, refusals), blockWritten);
@@ -313,7 +317,8 @@ TEST(WebConfigPatch, AKeyOneCharacterShortIsNotRecognised)
         SCOPED_TRACE(cut);
         // No settings line: nothing is replaced, and no run gets a block.
         const std::string line = cut + R"(="defaultLanguage" value="x"/>)";
-        std::istringstream config(line + "\n</a>");
+        std::istringstream file(line + "\n</a>");
+        LineReader config(file);
         std::ostringstream result;
         Refusals refusals;
         EXPECT_EQ(rewriteWebConfig(release, config, result, refusals), noBlock);
@@ -361,7 +366,8 @@ TEST(WebConfigPatch, ReportsTheKeysItWrites)
     };
     for (const WrittenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream config(c.input);
+        std::istringstream file(c.input);
+        LineReader config(file);
         std::ostringstream result;
         Refusals refusals;
         WrittenKeys written;

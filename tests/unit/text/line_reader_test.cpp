@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -11,12 +12,14 @@ using namespace std::string_literals;
 
 namespace {
 
-// Every line that a patch is handed for `input`, in order.
-std::vector<std::string> linesOf(const std::string& input)
+// Every line that a patch is handed for `input`, in order, with lines of up
+// to `limit` bytes.
+std::vector<std::string> linesOf(const std::string& input, std::size_t limit = lineLimit)
 {
     std::istringstream config(input);
+    LineReader reader(config, limit);
     std::vector<std::string> lines;
-    forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
+    forEachLine(reader, [&](const std::string& line, std::size_t lineNumber) {
         lines.push_back(line);
         EXPECT_EQ(lineNumber, lines.size());
     });
@@ -67,6 +70,60 @@ TEST(LineReader, ReadsAfterTheEndGiveEmptyLines)
     ASSERT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readLine(), "");
     EXPECT_EQ(reader.readLine(), "");
+}
+
+TEST(LineReader, EndsTheInputBeforeTheFirstLineLongerThanTheLimit)
+{
+    // Lines of up to 5 bytes, their line end not counted; the line after the
+    // first Ctrl-Z is not counted either, since the input ends there.
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+        std::optional<std::size_t> overlongLine;
+    } cases[] = {
+        {"lines up to the limit", "12345\n1234\r\n12345", {"12345", "1234", "12345"}, {}},
+        {"a CR LF after a full line is its line end", "12345\r\nab", {"12345", "ab"}, {}},
+        {"one byte too many", "ab\n123456\ncd", {"ab"}, 2},
+        {"a lone CR after a full line is one byte too many", "12345\rx\n", {}, 1},
+        {"a lone CR after a full line at the end", "ab\n12345\r", {"ab"}, 2},
+        {"two CRs after a full line", "12345\r\r\n", {}, 1},
+        {"the third line", "a\nb\n1234567890", {"a", "b"}, 3},
+        {"the first line, without a line end", "123456", {}, 1},
+        {"a Ctrl-Z a few bytes before the limit",
+         "ab\x1A"
+         "123456\n",
+         {"ab"},
+         {}},
+        {"a Ctrl-Z right after a full line",
+         "12345\x1A"
+         "6789\n",
+         {"12345"},
+         {}},
+        {"a Ctrl-Z after a line too long", "123456\x1A\n", {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream config(c.input);
+        LineReader reader(config, 5);
+        std::vector<std::string> lines;
+        forEachLine(reader, [&](const std::string& line, std::size_t /*lineNumber*/) {
+            lines.push_back(line);
+        });
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(reader.overlongLine(), c.overlongLine);
+    }
+}
+
+TEST(LineReader, CountsALineAcrossManyReads)
+{
+    // Lines longer than one read's 64 KiB, one within the limit and one past
+    // it, so that the count carries from read to read.
+    const std::size_t limit = 200000;
+    const std::string within(limit, 'x');
+    const std::string past(limit + 1, 'y');
+    EXPECT_EQ(linesOf(within + "\r\n" + within + "\n" + past + "\n", limit),
+              (std::vector<std::string>{within, within}));
 }
 
 // A stream whose every read fails, as a device error would.

@@ -56,8 +56,10 @@ Copied copyThrough(const std::string& body, ByteOrder order)
     Utf16Encoder encoder(resultFile, order);
     std::ostream result(&encoder);
     LineWriter writer(result);
-    forEachLine(
-        text, [&](const std::string& line, std::size_t /*lineNumber*/) { writer.writeLine(line); });
+    LineReader reader(text);
+    forEachLine(reader, [&](const std::string& line, std::size_t /*lineNumber*/) {
+        writer.writeLine(line);
+    });
     EXPECT_FALSE(encoder.replacedInvalid());
     Copied copied{resultFile.str(), std::nullopt};
     if (decoder.fault()) {

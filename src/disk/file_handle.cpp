@@ -1,0 +1,45 @@
+#include "disk/disk.h"
+
+#include <utility>
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : disk_(std::exchange(other.disk_, nullptr)), file_(other.file_)
+{
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        disk_ = std::exchange(other.disk_, nullptr);
+        file_ = other.file_;
+    }
+    return *this;
+}
+
+DiskError FileHandle::read(char* bytes, std::size_t size, std::size_t& got) const
+{
+    got = 0;
+    return disk_ != nullptr ? disk_->read(file_, bytes, size, got) : DiskError::failed;
+}
+
+DiskError FileHandle::rewind() const
+{
+    return disk_ != nullptr ? disk_->rewind(file_) : DiskError::failed;
+}
+
+DiskError FileHandle::write(const char* bytes, std::size_t size) const
+{
+    return disk_ != nullptr ? disk_->write(file_, bytes, size) : DiskError::failed;
+}
+
+DiskError FileHandle::flush() const
+{
+    return disk_ != nullptr ? disk_->flush(file_) : DiskError::failed;
+}
+
+DiskError FileHandle::close()
+{
+    Disk* disk = std::exchange(disk_, nullptr);
+    return disk != nullptr ? disk->close(file_) : DiskError::none;
+}

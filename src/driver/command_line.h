@@ -1,0 +1,65 @@
+#pragma once
+
+// What the command line asks for: every word read here, and nowhere else.
+
+#include "disk/drive_path.h"
+#include "patches/release.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Whether a run leaves its results beside the configuration files, or puts
+// them in place of the configuration files itself.
+enum class RunMode { resultsBeside, apply };
+
+// A run's values, as the command line gives them.
+struct RunRequest {
+    RunMode mode = RunMode::resultsBeside;
+    // What the patches write, the external version derived.
+    WebConfigParams release;
+    DriveLetter drive;
+};
+
+// What a command line is.
+struct CommandLine {
+    enum class Kind {
+        // Enough values to run on: `request` holds them.
+        run,
+        // A sole help word or --version, answered on standard output.
+        help,
+        version,
+        // Too few values: `valuesGiven` of the `requiredArguments` needed.
+        tooShort,
+    };
+    Kind kind = Kind::tooShort;
+    RunRequest request;
+    std::size_t valuesGiven = 0;
+};
+
+// How many values a run needs: every one before the drive, which may be left
+// out.
+constexpr std::size_t requiredArguments = 4;
+
+// Reads the words that follow the program name. Only the first word may be
+// the option --apply; any other is a value, whatever it looks like, since an
+// installer passes values that it did not choose. The values are, in order,
+// the edition word, the supported languages, the default language, the
+// internal version and the optional drive.
+CommandLine readCommandLine(const std::vector<std::string>& words);
+
+// The release's version as the site shows it: the internal version cut before
+// its last dot, or the whole internal version when it holds no dot.
+std::string externalVersionOf(const std::string& internalVersion);
+
+// Whether a release with this external version gets its server configuration
+// patched: every one but 1.9.
+bool serverPatchRuns(const std::string& externalVersion);
+
+// The drive that holds the installation, from the values: the first byte of
+// the drive value, no drive when it is empty, or C when there is none.
+DriveLetter driveLetterOf(const std::vector<std::string>& values);
+
+// What keeps each value that the web patch writes into an XML attribute from
+// standing there, as one message each, naming the value; none when all can.
+std::vector<std::string> valueFaultsOf(const WebConfigParams& release);

@@ -1,0 +1,84 @@
+#include "driver/patched_files.h"
+
+#include "driver/command_line.h"
+#include "patches/db_config.h"
+#include "patches/server_config.h"
+#include "patches/web_config.h"
+
+namespace {
+
+bool always(const WebConfigParams& /*release*/)
+{
+    return true;
+}
+
+bool serverPatchedFor(const WebConfigParams& release)
+{
+    return serverPatchRuns(release.externalVersion);
+}
+
+int rewriteWeb(ReleaseWork& release, LineReader& config, std::ostream& result, Refusals& refusals)
+{
+    return static_cast<int>(
+        rewriteWebConfig(release.values, config, result, refusals, &release.written));
+}
+
+int rewriteServer(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
+                  Refusals& refusals)
+{
+    return static_cast<int>(rewriteServerConfig(config, result, refusals));
+}
+
+int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
+              Refusals& refusals)
+{
+    return static_cast<int>(rewriteDbConfig(config, result, refusals));
+}
+
+CheckFindings checkWeb(const FilePair& pair, const ReleaseWork& release)
+{
+    return checkWebResult(pair.configBytes(), pair.resultBytes(), pair.encoding(), release.values,
+                          release.written);
+}
+
+CheckFindings checkServer(const FilePair& pair, const ReleaseWork& /*release*/)
+{
+    return checkServerResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
+}
+
+CheckFindings checkDb(const FilePair& pair, const ReleaseWork& /*release*/)
+{
+    return checkDbResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
+}
+
+}  // namespace
+
+const PatchedFile patchedFiles[3] = {
+    {{webConfigPath, webResultPath},
+     always,
+     rewriteWeb,
+     static_cast<int>(WebResult::noMissingSettingsBlock),
+     checkWeb},
+    {{serverConfigPath, serverResultPath},
+     serverPatchedFor,
+     rewriteServer,
+     static_cast<int>(ServerResult::ran),
+     checkServer},
+    {{dbConfigPath, dbResultPath}, always, rewriteDb, static_cast<int>(DbResult::ran), checkDb},
+};
+
+RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
+                          ReleaseWork& release)
+{
+    PairOpening opening = openPair(installation, file.place);
+    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures),
+                            std::move(opening.pair)};
+    if (rewritten.pair) {
+        const LineMachine machine = [&file, &release](LineReader& config, std::ostream& result,
+                                                      Refusals& refusals) {
+            return file.rewrite(release, config, result, refusals);
+        };
+        rewritten.result = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
+    }
+    return rewritten;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The three files that a run patches, in the order it patches them: where
+// each stands, its line machine, the check of its result, and whether it is
+// patched at all for a release.
+
+#include "check/result_checks.h"
+#include "pair/file_pair.h"
+#include "patches/release.h"
+#include "text/refusals.h"
+
+#include <iosfwd>
+#include <optional>
+
+class LineReader;
+
+// What the release brings to every file: the values that the web patch
+// writes, and the keys whose lines it wrote, which the check of its result
+// holds it to.
+struct ReleaseWork {
+    const WebConfigParams& values;
+    WrittenKeys written;
+};
+
+struct PatchedFile {
+    PairPlace place;
+    // Whether the file is patched for a release.
+    bool (*patchedFor)(const WebConfigParams& release);
+    // The patch's line machine, and what it adds to the exit status when the
+    // file is not rewritten (not there, or not readable).
+    int (*rewrite)(ReleaseWork& release, LineReader& config, std::ostream& result,
+                   Refusals& refusals);
+    int unread;
+    // Holds the result of a pair that was written without a failure to
+    // what the release needs.
+    CheckFindings (*check)(const FilePair& pair, const ReleaseWork& release);
+};
+
+extern const PatchedFile patchedFiles[3];
+
+// A file opened and rewritten.
+struct RewrittenFile {
+    bool configFound = false;
+    // What the patch adds to the exit status.
+    int result = 0;
+    Failures failures;
+    // The pair, still open, when its configuration file could be opened.
+    std::optional<FilePair> pair;
+};
+
+// Opens the pair of `file` and rewrites it through its line machine.
+RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
+                          ReleaseWork& release);

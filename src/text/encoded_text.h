@@ -1,0 +1,49 @@
+#pragma once
+
+// The one place where a file's encoding becomes the way its text is read and
+// written: the line rules and the check both see the text of a file as bytes,
+// which for a UTF-16 file are its UTF-8.
+
+#include "text/file_encoding.h"
+#include "text/utf16_streams.h"
+
+#include <optional>
+#include <streambuf>
+
+// The byte order of a UTF-16 encoding; none for any other.
+std::optional<ByteOrder> utf16OrderOf(FileEncoding encoding);
+
+// The text of a file whose bytes `file` gives from their first one: a byte
+// file's bytes as they are, a UTF-16 file's characters after its mark as
+// UTF-8. The text of a UTF-16 file ends at U+001A, or before the first code
+// unit that is not valid UTF-16, which `fault` then tells.
+class DecodedText {
+public:
+    // `file` must outlive the text.
+    DecodedText(std::streambuf& file, FileEncoding encoding);
+
+    std::streambuf& text() { return decoder_ ? *decoder_ : file_; }
+    std::optional<Utf16Fault> fault() const;
+
+private:
+    std::streambuf& file_;
+    std::optional<Utf16Decoder> decoder_;
+};
+
+// The text of a result file in the encoding of its configuration file, as it
+// is written to `file`: a byte file's bytes as they are, a UTF-16 file's
+// UTF-8 as UTF-16, with its mark first.
+class EncodedText {
+public:
+    // `file` must outlive the text.
+    EncodedText(std::streambuf& file, FileEncoding encoding);
+
+    std::streambuf& text() { return encoder_ ? *encoder_ : file_; }
+    // Whether bytes that are not UTF-8 were written into a UTF-16 file, as
+    // U+FFFD.
+    bool replacedInvalid() const { return encoder_ && encoder_->replacedInvalid(); }
+
+private:
+    std::streambuf& file_;
+    std::optional<Utf16Encoder> encoder_;
+};

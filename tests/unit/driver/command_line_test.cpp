@@ -1,0 +1,115 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CommandLine, ExternalVersionIsCutBeforeTheLastDot)
+{
+    const struct {
+        std::string internalVersion;
+        std::string externalVersion;
+    } cases[] = {
+        {"2.1.4", "2.1"}, {"1.9.0", "1.9"}, {"1.9.12.3", "1.9.12"},
+        {"1.9", "1"},     {"1.9.", "1.9"},  {"1.90.1", "1.90"},
+        {"10", "10"},     {".5", ""},       {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.internalVersion);
+        EXPECT_EQ(externalVersionOf(c.internalVersion), c.externalVersion);
+    }
+}
+
+TEST(CommandLine, DriveLetterIsTheFirstByteOfTheFifthArgument)
+{
+    const std::vector<std::string> four = {"edition", "en", "en", "2.1.4"};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = four;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        DriveLetter drive;
+    } cases[] = {
+        {"absent", four, 'C'},
+        {"D", with({"D"}), 'D'},
+        {"Data", with({"Data"}), 'D'},
+        {"lower case is kept", with({"d"}), 'd'},
+        {"any byte", with({"7"}), '7'},
+        {"empty names no drive", with({""}), noDrive},
+        {"later arguments are ignored", with({"E", "F", "G"}), 'E'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(driveLetterOf(c.arguments), c.drive);
+    }
+}
+
+TEST(CommandLine, TheServerPatchRunsForEveryReleaseBut19)
+{
+    const struct {
+        std::string internalVersion;
+        bool serverPatched;
+    } cases[] = {
+        {"2.1.4", true}, {"1.9.0", false}, {"1.9.7", false},   {"1.9.", false},
+        {"1.9", true},   {"1.90.1", true}, {"1.9.12.3", true}, {"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.internalVersion);
+        EXPECT_EQ(serverPatchRuns(externalVersionOf(c.internalVersion)), c.serverPatched);
+    }
+}
+
+TEST(CommandLine, TellsARunFromAQuestionAndALineTooShort)
+{
+    using Kind = CommandLine::Kind;
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        Kind kind;
+        std::size_t valuesGiven;
+    } cases[] = {
+        {"nothing", {}, Kind::tooShort, 0},
+        {"--help", {"--help"}, Kind::help, 0},
+        {"-h", {"-h"}, Kind::help, 0},
+        {"/?", {"/?"}, Kind::help, 0},
+        {"--version", {"--version"}, Kind::version, 0},
+        {"a help word with more is too short", {"--apply", "--help"}, Kind::tooShort, 1},
+        {"three values", {"e", "en", "en"}, Kind::tooShort, 3},
+        {"--apply and three values", {"--apply", "e", "en", "en"}, Kind::tooShort, 3},
+        {"four values", {"e", "en", "en", "2.1.4"}, Kind::run, 4},
+        {"a help word among four values is a value", {"--help", "en", "en", "2.1.4"}, Kind::run, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = readCommandLine(c.words);
+        EXPECT_EQ(line.kind, c.kind);
+        if (c.kind != Kind::help && c.kind != Kind::version) {
+            EXPECT_EQ(line.valuesGiven, c.valuesGiven);
+        }
+    }
+}
+
+TEST(CommandLine, OnlyTheFirstWordMayBeTheOption)
+{
+    const CommandLine applying = readCommandLine({"--apply", "e", "de,en", "de", "2.1.4", "K"});
+    ASSERT_EQ(applying.kind, CommandLine::Kind::run);
+    EXPECT_EQ(applying.request.mode, RunMode::apply);
+    EXPECT_EQ(applying.request.release.supportedLanguages, "de,en");
+    EXPECT_EQ(applying.request.release.defaultLanguage, "de");
+    EXPECT_EQ(applying.request.release.internalVersion, "2.1.4");
+    EXPECT_EQ(applying.request.release.externalVersion, "2.1");
+    EXPECT_EQ(applying.request.drive, 'K');
+
+    const CommandLine later = readCommandLine({"e", "--apply", "en", "2.1.4"});
+    ASSERT_EQ(later.kind, CommandLine::Kind::run);
+    EXPECT_EQ(later.request.mode, RunMode::resultsBeside);
+    EXPECT_EQ(later.request.release.supportedLanguages, "--apply");
+}
+
+}  // namespace
