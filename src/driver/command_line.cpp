@@ -57,6 +57,14 @@ CommandLine readCommandLine(const std::vector<std::string>& words)
     line.request.release = {values[value::supportedLanguages], values[value::defaultLanguage],
                             internalVersion, externalVersionOf(internalVersion)};
     line.request.drive = driveLetterOf(values);
+    line.valueFaults = attributeArgumentFaults({
+        {"LANGUAGES", line.request.release.supportedLanguages},
+        {"DEFAULT_LANGUAGE", line.request.release.defaultLanguage},
+        {"VERSION", internalVersion},
+    });
+    if (!line.valueFaults.empty()) {
+        line.kind = CommandLine::Kind::unusableValues;
+    }
     return line;
 }
 
@@ -77,13 +85,4 @@ DriveLetter driveLetterOf(const std::vector<std::string>& values)
     }
     const std::string& drive = values[value::drive];
     return drive.empty() ? noDrive : DriveLetter(drive.front());
-}
-
-std::vector<std::string> valueFaultsOf(const WebConfigParams& release)
-{
-    return attributeArgumentFaults({
-        {"LANGUAGES", release.supportedLanguages},
-        {"DEFAULT_LANGUAGE", release.defaultLanguage},
-        {"VERSION", release.internalVersion},
-    });
 }

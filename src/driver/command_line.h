@@ -31,10 +31,15 @@ struct CommandLine {
         version,
         // Too few values: `valuesGiven` of the `requiredArguments` needed.
         tooShort,
+        // A value that the web patch would write into an XML attribute, and
+        // that can't stand there: `valueFaults` says what keeps each one
+        // from it, naming the value.
+        unusableValues,
     };
     Kind kind = Kind::tooShort;
     RunRequest request;
     std::size_t valuesGiven = 0;
+    std::vector<std::string> valueFaults;
 };
 
 // How many values a run needs: every one before the drive, which may be left
@@ -59,7 +64,3 @@ bool serverPatchRuns(const std::string& externalVersion);
 // The drive that holds the installation, from the values: the first byte of
 // the drive value, no drive when it is empty, or C when there is none.
 DriveLetter driveLetterOf(const std::vector<std::string>& values);
-
-// What keeps each value that the web patch writes into an XML attribute from
-// standing there, as one message each, naming the value; none when all can.
-std::vector<std::string> valueFaultsOf(const WebConfigParams& release);

@@ -61,6 +61,12 @@ int main(int argc, char* argv[])
                   << " given\n"
                   << synopsis << "'confpatch --help' tells what it does and its exit statuses.\n";
         return usageError;
+    case CommandLine::Kind::unusableValues:
+        // Refused before any file is touched.
+        for (const std::string& fault : line.valueFaults) {
+            std::cerr << "confpatch: " << fault << '\n';
+        }
+        return usageError;
     case CommandLine::Kind::run:
         break;
     }

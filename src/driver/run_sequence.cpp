@@ -12,10 +12,6 @@
 
 namespace {
 
-// The exit status of a command line whose values can't be used, as for one
-// too short to run on.
-constexpr int commandLineStatus = 64;
-
 // What the run has gathered so far.
 struct RunSoFar {
     int resultSum = 0;
@@ -94,16 +90,6 @@ int exitStatusOf(int resultSum, const Failures& failures)
 
 int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
 {
-    // The web patch writes these values into attributes as they are: one
-    // that can't stand there is refused before any file is touched.
-    const std::vector<std::string> valueFaults = valueFaultsOf(request.release);
-    if (!valueFaults.empty()) {
-        for (const std::string& fault : valueFaults) {
-            messages << "confpatch: " << fault << '\n';
-        }
-        return commandLineStatus;
-    }
-
     const bool applying = request.mode == RunMode::apply;
     const Installation installation{disk, request.drive, !applying};
     ReleaseWork release{request.release, {}};

@@ -18,9 +18,7 @@ int exitStatusOf(int resultSum, const Failures& failures);
 // returns the exit status. Every file is reached through `disk`. Each failure
 // is told on `messages`, one line each; a good run tells nothing.
 //
-// A value that the web patch would write into an XML attribute, and that
-// can't stand there, ends the run with 64 before any file is touched. Every
-// result written without a failure is read as XML and held to what the
+// Every result written without a failure is read as XML and held to what the
 // release needs; one that falls short is refused.
 //
 // With `RunMode::apply`, a good run puts every result in place of its

@@ -190,7 +190,7 @@ void reportRewrite(const std::string& namedConfig, const Refusals& refusals, con
     if (end.overlongLine) {
         failures.push_back({FailureKind::refused, namedConfig, *end.overlongLine,
                             std::string(message::lineLongerThan) +
-                                std::to_string(lineLimit / (1024 * 1024)) +
+                                std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
                                 std::string(message::lineTooLong)});
     }
     if (end.readFailed) {

@@ -84,6 +84,14 @@ TEST(CommandLine, TellsARunFromAQuestionAndALineTooShort)
         {"--apply and three values", {"--apply", "e", "en", "en"}, Kind::tooShort, 3},
         {"four values", {"e", "en", "en", "2.1.4"}, Kind::run, 4},
         {"a help word among four values is a value", {"--help", "en", "en", "2.1.4"}, Kind::run, 4},
+        {"a quote in a value written into an attribute",
+         {"e", "en\"", "en", "2.1.4"},
+         Kind::unusableValues,
+         4},
+        {"a quote in the edition word, which is written nowhere",
+         {"e\"", "en", "en", "2.1.4"},
+         Kind::run,
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +100,7 @@ TEST(CommandLine, TellsARunFromAQuestionAndALineTooShort)
         if (c.kind != Kind::help && c.kind != Kind::version) {
             EXPECT_EQ(line.valuesGiven, c.valuesGiven);
         }
+        EXPECT_EQ(line.valueFaults.empty(), c.kind != Kind::unusableValues);
     }
 }
 

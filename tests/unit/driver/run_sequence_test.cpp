@@ -169,11 +169,6 @@ TEST(RunSequence, WhatFailsEveryPairIsToldOnce)
          R"(confpatch: D:\Inetpub: this folder is a link, a junction or a mount point, or leads )"
          "elsewhere: nothing below it is read or written; someone may have tampered with the "
          "installation"},
-        {"a value that can't stand in an attribute",
-         [](FakeDisk& disk) { layInstallation(disk); },
-         {"e", "en\"", "en", "2.1.4", "D"},
-         64,
-         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,11 +177,7 @@ TEST(RunSequence, WhatFailsEveryPairIsToldOnce)
         const RunTold run = runOn(disk, c.words);
         EXPECT_EQ(run.status, c.status);
         ASSERT_EQ(run.messages.size(), 1U);
-        if (!c.message.empty()) {
-            EXPECT_EQ(run.messages[0], c.message);
-        } else {
-            EXPECT_FALSE(disk.fileAt(webResult));
-        }
+        EXPECT_EQ(run.messages[0], c.message);
     }
 }
 
