@@ -1,0 +1,38 @@
+#pragma once
+
+// How a document is handed to expat: the parser told the document's encoding,
+// and the document fed to it in chunks. The reader of a document's facts and
+// the patch by element both read a document this way, so that they parse
+// exactly the same characters.
+//
+// A byte document is parsed after its UTF-8 mark, if it has one, in an
+// encoding of its own that maps each byte to the character of its number. A
+// UTF-16 document is parsed as the UTF-8 of its characters, as the line rules
+// see it, after a UTF-8 mark put before it. The parser's byte offsets
+// (`XML_GetCurrentByteIndex`) count from the first byte it is handed: in a
+// byte document, the first byte after the mark; in a UTF-16 document, the
+// first byte of the mark put before its text.
+
+#include "check/document_facts.h"
+
+#include <expat.h>
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+struct ParserDeleter {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+// A parser told the encoding of a document; none, and `facts` telling a
+// document that is not well-formed, for an encoding that is not parsed.
+Parser parserFor(FileEncoding encoding, DocumentFacts& facts);
+
+// Hands the document of `source` in `encoding` to `parser`, and notes in
+// `facts` where and why it stopped when it stopped early.
+void parseDocument(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
+                   DocumentFacts& facts);
