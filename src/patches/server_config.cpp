@@ -12,8 +12,7 @@ constexpr std::string_view sectionStart = "<WFS>";
 constexpr std::string_view sectionEnd = "</WFS>";
 constexpr std::string_view crsUriTag = "<CrsUri>";
 
-constexpr std::string_view crsUriLine =
-    "                <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>";
+constexpr std::string_view crsUriIndent = "                ";
 
 // A WFS section that opens and closes on one line, without a CrsUri element:
 // the line rules can't put the CrsUri line inside it.
@@ -52,7 +51,7 @@ ServerResult rewriteServerConfig(LineReader& config, std::ostream& result, Refus
             crsUriSeen = true;
         } else if (holds(line, sectionEnd)) {
             if (!crsUriSeen) {
-                writer.writeLine(crsUriLine);
+                writer.writeLine({crsUriIndent, crsUriElement});
             }
             state = State::Outside;
         }

@@ -11,6 +11,10 @@ class LineReader;
 inline constexpr std::string_view serverConfigPath = R"(:\Inetpub\Skyloom\portal\ServerConfig.xml)";
 inline constexpr std::string_view serverResultPath = R"(:\Inetpub\Skyloom\portal\output6.txt)";
 
+// The element that names a WFS section's coordinate reference system, as the
+// server patch writes it.
+inline constexpr std::string_view crsUriElement = "<CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>";
+
 // The server patch's result, by what it adds to the exit status: it adds 1
 // whenever it runs, whatever it finds.
 enum class ServerResult { ran = 1 };

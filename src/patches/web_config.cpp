@@ -310,3 +310,46 @@ WebResult rewriteWebConfig(const WebConfigParams& params, LineReader& config, st
     });
     return blockWritten ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock;
 }
+
+std::optional<std::string> replacedValueOf(std::string_view key, const WebConfigParams& params)
+{
+    for (const KeyRow& row : recognitionTable) {
+        if (row.key != key || row.replacement == copied) {
+            continue;
+        }
+        const ComposedLine& line = *row.replacement;
+        if (line.value != nullptr) {
+            return params.*line.value;
+        }
+        // A fixed value stands between the quotes after "value=".
+        constexpr std::string_view valueStart = R"(value=")";
+        const std::size_t start = line.text.find(valueStart) + valueStart.size();
+        return std::string(line.text.substr(start, line.text.find('"', start) - start));
+    }
+    return std::nullopt;
+}
+
+static_assert(markCount() <= sizeof(unsigned long) * 8, "NamedSettings keeps a bit for each mark");
+
+void NamedSettings::name(std::string_view key)
+{
+    for (const KeyRow& row : recognitionTable) {
+        if (row.key == key && row.mark) {
+            marks_ |= 1UL << bitOf(*row.mark);
+        }
+    }
+}
+
+std::vector<std::string> NamedSettings::missing(const WebConfigParams& params) const
+{
+    std::vector<std::string> settings;
+    for (const BlockRow& row : missingSettingsBlock) {
+        if ((marks_ >> bitOf(row.mark) & 1UL) == 0) {
+            const ComposedLine& line = *row.line;
+            settings.push_back(line.value == nullptr ? std::string(line.text)
+                                                     : std::string(line.text) + params.*line.value +
+                                                           std::string(valueEnd));
+        }
+    }
+    return settings;
+}
