@@ -1,0 +1,121 @@
+#include "element/element_patch.h"
+
+#include "check/document_reader.h"
+#include "element/place_finders.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+constexpr std::string_view lineTooLong =
+    "the line is longer than 128 MiB, the longest line that is patched; its result must not be "
+    "applied";
+constexpr std::string_view readFailed = "the configuration could not be read";
+constexpr std::string_view valueNotUtf8 =
+    "a value is not UTF-8 and can't be written as UTF-16; its result must not be applied";
+
+ElementResult refused(std::size_t line, std::string why)
+{
+    return {false, 0, line, std::move(why)};
+}
+
+// The places of the configuration, found in one pass, in the order of their
+// bytes, and what the patch adds to the exit status.
+struct Found {
+    WalkEnd walk;
+    Places places;
+    int result = 0;
+};
+
+Found findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
+                 FileEncoding encoding)
+{
+    Found found;
+    switch (which) {
+    case ElementPatch::web: {
+        WebPlaces finder(release);
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = finder.settingsHaveAPlace() ? 0 : 1;
+        break;
+    }
+    case ElementPatch::server: {
+        ServerPlaces finder;
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = 1;
+        break;
+    }
+    case ElementPatch::db: {
+        DbPlaces finder;
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = 0;
+        break;
+    }
+    }
+    std::stable_sort(found.places.begin(), found.places.end(),
+                     [](const Place& a, const Place& b) { return a.at < b.at; });
+    return found;
+}
+
+// Copies a byte configuration with its places.
+ElementResult copyBytes(const ByteSource& source, const Found& found, std::ostream& result)
+{
+    SourceBuffer file(source);
+    const auto overlong = copyWithPlaces(file, found.places, found.walk.lineEnd, true, result);
+    if (file.failed()) {
+        return refused(0, std::string(readFailed));
+    }
+    if (overlong) {
+        return refused(*overlong, std::string(lineTooLong));
+    }
+    return {true, found.result, 0, {}};
+}
+
+// Copies a UTF-16 configuration with its places, as the UTF-8 that they were
+// found in, and writes it back as UTF-16.
+ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const Found& found,
+                        std::ostream& result)
+{
+    const ByteOrder order = byteOrderOf(encoding);
+    Utf16Text text(source, order);
+    Utf16Encoder encoder(*result.rdbuf(), order);
+    std::ostream encoded(&encoder);
+    const auto overlong =
+        copyWithPlaces(text.text(), found.places, found.walk.lineEnd, false, encoded);
+    if (!encoded) {
+        result.setstate(std::ios::badbit);
+    }
+    if (text.readFailed()) {
+        return refused(0, std::string(readFailed));
+    }
+    if (overlong) {
+        return refused(*overlong, std::string(lineTooLong));
+    }
+    if (text.fault()) {
+        return refused(text.fault()->lineNumber,
+                       "not valid UTF-16 (" + std::string(text.fault()->what) + ")");
+    }
+    if (encoder.replacedInvalid()) {
+        return refused(0, std::string(valueNotUtf8));
+    }
+    return {true, found.result, 0, {}};
+}
+
+}  // namespace
+
+ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
+                             const std::function<ByteSource()>& text, FileEncoding encoding,
+                             std::ostream& result)
+{
+    const Found found = findPlaces(which, release, text(), encoding);
+    if (!found.walk.finished) {
+        return refused(found.walk.line, found.walk.why);
+    }
+    if (encoding == FileEncoding::bytes) {
+        return copyBytes(text(), found, result);
+    }
+    return copyUtf16(text(), encoding, found, result);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Patching a configuration by element: for a configuration that parses but
+// whose layout the line rules can't serve (a setting over several lines, tags
+// sharing a line, attributes in another order or quoting, lines ending with CR
+// alone). Expat finds the places to change in one pass; a second pass copies
+// the configuration through the line writer and changes only those places, so
+// every other byte stays as it was.
+
+#include "check/document_facts.h"
+#include "io/file_encoding.h"
+#include "patches/web_config.h"
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+// Which configuration is patched.
+enum class ElementPatch { web, server, db };
+
+// What patching by element gave.
+struct ElementResult {
+    // Whether the result was written whole. When not, the result file holds
+    // nothing that may be applied, and `refusal` tells why.
+    bool patched = false;
+    // What the patch adds to the exit status, as its line rules' result: for
+    // the web configuration 0 when it has an appSettings that the missing
+    // settings can go into, else 1; 1 for the server configuration; 0 for the
+    // database configuration.
+    int result = 0;
+    // The line of the configuration concerned by a refusal, counted from 1
+    // as the parser counts lines; 0 for none.
+    std::size_t refusedLine = 0;
+    std::string refusal;
+};
+
+// Patches the configuration of `which` by element. `text` gives a source of
+// the configuration's bytes from its first byte each time it is called: it is
+// read twice. `encoding` is the configuration's, and the result is written to
+// `result` in it (a UTF-16 result with its mark). `release` gives the web
+// configuration's values.
+//
+// A write that fails leaves `result` bad, as the line writer leaves it.
+ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
+                             const std::function<ByteSource()>& text, FileEncoding encoding,
+                             std::ostream& result);

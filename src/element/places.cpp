@@ -1,0 +1,96 @@
+#include "element/places.h"
+
+#include "check/document_reader.h"
+#include "io/line_limit.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
+
+#include <algorithm>
+#include <istream>
+
+namespace {
+
+constexpr std::size_t readSize = std::size_t{64} * 1024;
+
+}  // namespace
+
+PlacedText::PlacedText(std::streambuf& text, const Places& places, std::string_view lineEnd,
+                       bool mayBeMarked)
+    : text_(text), places_(places), lineEnd_(lineEnd), markDue_(mayBeMarked), raw_(readSize)
+{
+}
+
+PlacedText::int_type PlacedText::underflow()
+{
+    out_.clear();
+    while (out_.empty() && !ended_) {
+        const auto got = static_cast<std::size_t>(
+            text_.sgetn(raw_.data(), static_cast<std::streamsize>(raw_.size())));
+        std::string_view bytes(raw_.data(), got);
+        if (markDue_ && bytes.substr(0, utf8Mark.size()) == utf8Mark) {
+            out_.append(utf8Mark);
+            bytes.remove_prefix(utf8Mark.size());
+        }
+        markDue_ = false;
+        if (got == 0) {
+            ended_ = true;
+            applyAtEnd();
+        }
+        apply(bytes);
+    }
+    setg(out_.data(), out_.data(), out_.data() + out_.size());
+    return out_.empty() ? traits_type::eof() : traits_type::to_int_type(out_.front());
+}
+
+// The document's next bytes, with the places among them applied.
+void PlacedText::apply(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        if (erasing_ > 0) {
+            const std::size_t erased = std::min(erasing_, bytes.size());
+            erasing_ -= erased;
+            position_ += erased;
+            bytes.remove_prefix(erased);
+        } else if (next_ < places_.size() && places_[next_].at == position_) {
+            insert(places_[next_++]);
+        } else {
+            const std::size_t kept = next_ < places_.size()
+                                         ? std::min(places_[next_].at - position_, bytes.size())
+                                         : bytes.size();
+            out_.append(bytes.substr(0, kept));
+            position_ += kept;
+            bytes.remove_prefix(kept);
+        }
+    }
+}
+
+void PlacedText::insert(const Place& place)
+{
+    for (std::size_t line = 0; line < place.lines.size(); ++line) {
+        if (line > 0) {
+            out_.append(lineEnd_);
+        }
+        out_.append(place.lines[line]);
+    }
+    erasing_ = place.erased;
+}
+
+// Places just after the document's last byte add to its end.
+void PlacedText::applyAtEnd()
+{
+    while (next_ < places_.size() && places_[next_].at == position_) {
+        insert(places_[next_++]);
+    }
+}
+
+std::optional<std::size_t> copyWithPlaces(std::streambuf& text, const Places& places,
+                                          std::string_view lineEnd, bool mayBeMarked,
+                                          std::ostream& result)
+{
+    LineLengthLimit limited(text);
+    PlacedText placed(limited, places, lineEnd, mayBeMarked);
+    std::istream config(&placed);
+    LineWriter writer(result);
+    forEachLine(config, [&](const std::string& line, std::size_t) { writer.writeLine(line); });
+    return limited.overlongLine();
+}

@@ -1,0 +1,195 @@
+#include "check/result_checks.h"
+#include "element/element_patch.h"
+#include "element/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A release whose external version holds a ', which an attribute quoted with
+// ' must write as &apos;.
+const WebConfigParams release{"en,de,fr", "de", "3.2.1.4", "3.2 'R2'"};
+
+struct Patched {
+    ElementResult outcome;
+    std::string result;
+};
+
+Patched patched(ElementPatch which, const std::string& config, std::size_t largestRead = SIZE_MAX)
+{
+    std::ostringstream result;
+    const ElementResult outcome = patchByElement(
+        which, release, [&] { return byteSourceOf(config, largestRead); },
+        encodingOf(std::string_view(config).substr(0, encodingPrefixSize)), result);
+    return {outcome, result.str()};
+}
+
+CheckFindings checked(ElementPatch which, const std::string& config, const std::string& result)
+{
+    const FileEncoding encoding =
+        encodingOf(std::string_view(config).substr(0, encodingPrefixSize));
+    switch (which) {
+    case ElementPatch::web:
+        return checkWebResult(byteSourceOf(config), byteSourceOf(result), encoding, release, {});
+    case ElementPatch::server:
+        return checkServerResult(byteSourceOf(config), byteSourceOf(result), encoding);
+    case ElementPatch::db:
+        return checkDbResult(byteSourceOf(config), byteSourceOf(result), encoding);
+    }
+    return {};
+}
+
+std::string messages(const CheckFindings& findings)
+{
+    std::string all;
+    for (const CheckFinding& finding : findings) {
+        all += "line " + std::to_string(finding.line) + ": " + finding.message + "\n";
+    }
+    return all;
+}
+
+struct LayoutCase {
+    // The folder of tests/element/fixtures that holds its config.xml and
+    // expected.xml.
+    const char* name;
+    ElementPatch which;
+    int result;
+};
+
+const LayoutCase layoutCases[] = {
+    {"web_setting_over_lines", ElementPatch::web, 0},
+    {"web_settings_in_comment", ElementPatch::web, 0},
+    {"web_tags_share_lines", ElementPatch::web, 0},
+    {"web_value_before_key_attributes_on_lines", ElementPatch::web, 0},
+    {"web_quotes_and_missing_value", ElementPatch::web, 0},
+    {"web_cr_only", ElementPatch::web, 0},
+    {"web_utf16", ElementPatch::web, 0},
+    {"web_empty_appsettings", ElementPatch::web, 0},
+    {"web_first_appsettings_with_a_setting", ElementPatch::web, 0},
+    {"web_without_appsettings", ElementPatch::web, 1},
+    {"server_wfs_layouts", ElementPatch::server, 1},
+    {"server_two_wfs_first_with_crsuri", ElementPatch::server, 1},
+    {"server_nested_wfs_cr_only", ElementPatch::server, 1},
+    {"db_user_layouts", ElementPatch::db, 0},
+    {"db_attribute_order_and_quotes", ElementPatch::db, 0},
+    {"db_missing_children", ElementPatch::db, 0},
+    {"db_utf16_big_endian", ElementPatch::db, 0},
+};
+
+// The layouts that the line rules can't serve, each patched by element into
+// the result kept beside it, which passes the check of its file.
+TEST(ElementPatch, PatchesEachLayoutIntoItsExpectedResult)
+{
+    for (const LayoutCase& row : layoutCases) {
+        SCOPED_TRACE(row.name);
+        const std::string folder = row.name;
+        const std::string& config = elementFixtures().at(folder + "/config.xml");
+        const std::string& expected = elementFixtures().at(folder + "/expected.xml");
+        const Patched whole = patched(row.which, config);
+        EXPECT_TRUE(whole.outcome.patched) << whole.outcome.refusal;
+        EXPECT_EQ(whole.outcome.result, row.result);
+        EXPECT_EQ(whole.result, expected);
+        // A source that gives a byte at a time gives the same result.
+        EXPECT_EQ(patched(row.which, config, 1).result, expected);
+        EXPECT_EQ(messages(checked(row.which, config, expected)), "");
+    }
+}
+
+// Every fixture is a row of the table above, so that none is left untried.
+TEST(ElementPatch, EveryFixtureIsACase)
+{
+    for (const auto& [path, bytes] : elementFixtures()) {
+        const std::string folder = path.substr(0, path.find('/'));
+        EXPECT_TRUE(std::any_of(std::begin(layoutCases), std::end(layoutCases),
+                                [&](const LayoutCase& row) { return folder == row.name; }))
+            << path;
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    ElementPatch which;
+    std::string config;
+    std::size_t line;
+    // The start of the refusal's words.
+    std::string refusal;
+};
+
+TEST(ElementPatch, RefusesADocumentWithoutAPlaceForEveryChange)
+{
+    const std::string entityDoctype =
+        "<!DOCTYPE configuration [\n"
+        "<!ENTITY release '<add key=\"defaultLanguage\" value=\"en\"/>'>\n"
+        "]>\n";
+    const RefusalCase cases[] = {
+        {"an element from an entity of the DOCTYPE", ElementPatch::web,
+         entityDoctype + "<configuration>\n  <appSettings>\n    &release;\n  </appSettings>\n"
+                         "</configuration>\n",
+         6, "an element comes from an entity of the DOCTYPE"},
+        {"an entity's element refused though it is no setting", ElementPatch::server,
+         "<!DOCTYPE c [<!ENTITY e '<x/>'>]>\n<c>\n<WFS/>&e;</c>", 3,
+         "an element comes from an entity of the DOCTYPE"},
+        {"a configuration that doesn't parse", ElementPatch::db,
+         "<DbConfig>\n  <Database name=\"MYSQL\" enabled=\"true\">\n</DbConfig>\n", 3,
+         "the configuration is not well-formed XML: mismatched tag"},
+        {"UTF-32 is not parsed", ElementPatch::web, std::string("\xFF\xFE\0\0", 4), 0,
+         "the configuration is not well-formed XML: an encoding that is not parsed"},
+    };
+    for (const RefusalCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Patched refused = patched(row.which, row.config);
+        EXPECT_FALSE(refused.outcome.patched);
+        EXPECT_EQ(refused.outcome.refusedLine, row.line);
+        EXPECT_EQ(refused.outcome.refusal.substr(0, row.refusal.size()), row.refusal);
+        EXPECT_EQ(refused.result, "");
+    }
+}
+
+// The parser reads a document in chunks of 64 KiB and keeps only part of the
+// chunks before: the places found in a later chunk, and one whose tag
+// straddles two, are where they belong. Padding the document with a comment
+// changes nothing in its result but the comment.
+TEST(ElementPatch, FindsPlacesInEveryChunk)
+{
+    const std::string& config = elementFixtures().at("web_setting_over_lines/config.xml");
+    const std::string& expected = elementFixtures().at("web_setting_over_lines/expected.xml");
+    const std::string before = "<configuration>\r\n";
+    for (const std::size_t padding : {65000, 65480, 65500, 65536, 140000}) {
+        SCOPED_TRACE(padding);
+        const std::string comment = "<!--" + std::string(padding, 'x') + "-->";
+        const auto padded = [&](std::string text) {
+            return text.insert(text.find(before) + before.size(), comment + "\r\n");
+        };
+        const Patched result = patched(ElementPatch::web, padded(config));
+        EXPECT_TRUE(result.outcome.patched) << result.outcome.refusal;
+        EXPECT_TRUE(result.result == padded(expected));
+    }
+}
+
+// Reading the configuration again for the copy, a read that fails is no
+// result.
+TEST(ElementPatch, ARereadThatFailsIsRefused)
+{
+    const std::string& config = elementFixtures().at("db_user_layouts/config.xml");
+    int reads = 0;
+    std::ostringstream result;
+    const ElementResult outcome = patchByElement(
+        ElementPatch::db, release,
+        [&]() -> ByteSource {
+            if (++reads == 1) {
+                return byteSourceOf(config);
+            }
+            return [](char*, std::size_t) -> std::ptrdiff_t { return -1; };
+        },
+        FileEncoding::bytes, result);
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(outcome.patched);
+    EXPECT_EQ(outcome.refusal, "the configuration could not be read");
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#pragma once
+
+// The files of tests/element/fixtures, by their path below it
+// ("CASE/config.xml", "CASE/expected.xml"), as bytes.
+
+#include <map>
+#include <string>
+
+const std::map<std::string, std::string>& elementFixtures();
