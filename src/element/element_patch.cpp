@@ -20,48 +20,8 @@ ElementResult refused(std::size_t line, std::string why)
     return {false, 0, line, std::move(why)};
 }
 
-// The places of the configuration, found in one pass, in the order of their
-// bytes, and what the patch adds to the exit status.
-struct Found {
-    WalkEnd walk;
-    Places places;
-    int result = 0;
-};
-
-Found findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
-                 FileEncoding encoding)
-{
-    Found found;
-    switch (which) {
-    case ElementPatch::web: {
-        WebPlaces finder(release);
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
-        found.result = finder.settingsHaveAPlace() ? 0 : 1;
-        break;
-    }
-    case ElementPatch::server: {
-        ServerPlaces finder;
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
-        found.result = 1;
-        break;
-    }
-    case ElementPatch::db: {
-        DbPlaces finder;
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
-        found.result = 0;
-        break;
-    }
-    }
-    std::stable_sort(found.places.begin(), found.places.end(),
-                     [](const Place& a, const Place& b) { return a.at < b.at; });
-    return found;
-}
-
 // Copies a byte configuration with its places.
-ElementResult copyBytes(const ByteSource& source, const Found& found, std::ostream& result)
+ElementResult copyBytes(const ByteSource& source, const FoundPlaces& found, std::ostream& result)
 {
     SourceBuffer file(source);
     const auto overlong = copyWithPlaces(file, found.places, found.walk.lineEnd, true, result);
@@ -76,7 +36,7 @@ ElementResult copyBytes(const ByteSource& source, const Found& found, std::ostre
 
 // Copies a UTF-16 configuration with its places, as the UTF-8 that they were
 // found in, and writes it back as UTF-16.
-ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const Found& found,
+ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const FoundPlaces& found,
                         std::ostream& result)
 {
     const ByteOrder order = byteOrderOf(encoding);
@@ -106,11 +66,43 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const F
 
 }  // namespace
 
+FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
+                       FileEncoding encoding)
+{
+    FoundPlaces found;
+    switch (which) {
+    case ElementPatch::web: {
+        WebPlaces finder(release);
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = finder.settingsHaveAPlace() ? 0 : 1;
+        break;
+    }
+    case ElementPatch::server: {
+        ServerPlaces finder;
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = 1;
+        break;
+    }
+    case ElementPatch::db: {
+        DbPlaces finder;
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+        found.result = 0;
+        break;
+    }
+    }
+    std::stable_sort(found.places.begin(), found.places.end(),
+                     [](const Place& a, const Place& b) { return a.at < b.at; });
+    return found;
+}
+
 ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
                              const std::function<ByteSource()>& text, FileEncoding encoding,
                              std::ostream& result)
 {
-    const Found found = findPlaces(which, release, text(), encoding);
+    const FoundPlaces found = findPlaces(which, release, text(), encoding);
     if (!found.walk.finished) {
         return refused(found.walk.line, found.walk.why);
     }

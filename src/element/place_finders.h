@@ -5,6 +5,7 @@
 
 #include "element/additions.h"
 #include "element/document_walk.h"
+#include "element/element_patch.h"
 #include "element/places.h"
 #include "patches/web_config.h"
 
@@ -106,3 +107,14 @@ private:
     std::vector<Database> databases_;
     Places places_;
 };
+
+// The places of a configuration, found in one pass over `source`, in the
+// order of their bytes, and what the patch adds to the exit status.
+struct FoundPlaces {
+    WalkEnd walk;
+    Places places;
+    int result = 0;
+};
+
+FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
+                       FileEncoding encoding);

@@ -1,0 +1,134 @@
+// Patching by element, for a configuration that parses:
+// - the result parses, and passes the check of its file;
+// - it is the configuration with the places that the walk found, and nothing
+//   else, changed: the places do not overlap and stand within the
+//   configuration, and applying them to the configuration as a whole, then
+//   ending its lines as the line rules end them, gives the result byte for
+//   byte;
+// - the same text in UTF-16, when it and the values are ASCII, gives the
+//   same result in UTF-16.
+// A configuration that doesn't parse is refused and gets no result.
+//
+// An input is a byte for the file (web, server, database), the release values
+// for the web configuration, then the configuration. A value that can't
+// stand in an attribute is replaced, as the run refuses one.
+
+#include "check/attribute_value.h"
+#include "element/element_patch.h"
+#include "element/place_finders.h"
+#include "io/utf16_streams.h"
+#include "properties.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+
+namespace {
+
+std::string releaseValue(FuzzedDataProvider& provider, const char* fallback)
+{
+    std::string value = provider.ConsumeRandomLengthString(16);
+    return attributeValueFault(value) ? fallback : value;
+}
+
+// `document` with `places` applied, each line then ended with CR LF as the
+// line rules end it. The document's bytes count from after its UTF-8 mark.
+std::string withPlaces(const std::string& document, const Places& places, std::string_view lineEnd)
+{
+    const std::size_t origin = document.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::string text = document.substr(0, origin);
+    std::size_t from = origin;
+    for (const Place& place : places) {
+        REQUIRE(origin + place.at >= from);
+        REQUIRE(origin + place.at + place.erased <= document.size());
+        text.append(document, from, origin + place.at - from);
+        for (std::size_t line = 0; line < place.lines.size(); ++line) {
+            text.append(line > 0 ? std::string(lineEnd) : "").append(place.lines[line]);
+        }
+        from = origin + place.at + place.erased;
+    }
+    text.append(document, from);
+    std::string ended;
+    for (const std::string& line : inputLines(text)) {
+        ended.append(line).append("\r\n");
+    }
+    return ended;
+}
+
+CheckFindings checkOf(ElementPatch which, const std::string& config, const std::string& result,
+                      const WebConfigParams& release)
+{
+    const ByteSource configSource = byteSourceOf(config);
+    const ByteSource resultSource = byteSourceOf(result);
+    switch (which) {
+    case ElementPatch::web:
+        return checkWebResult(configSource, resultSource, FileEncoding::bytes, release, {});
+    case ElementPatch::server:
+        return checkServerResult(configSource, resultSource, FileEncoding::bytes);
+    case ElementPatch::db:
+        return checkDbResult(configSource, resultSource, FileEncoding::bytes);
+    }
+    return {};
+}
+
+std::string utf16(const std::string& utf8)
+{
+    std::stringbuf file;
+    Utf16Encoder encoder(file, ByteOrder::littleEndian);
+    encoder.sputn(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    encoder.pubsync();
+    return file.str();
+}
+
+std::string patched(ElementPatch which, const WebConfigParams& release, const std::string& config,
+                    FileEncoding encoding, ElementResult& outcome)
+{
+    std::ostringstream result;
+    outcome = patchByElement(
+        which, release, [&] { return byteSourceOf(config); }, encoding, result);
+    return result.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider provider(data, size);
+    const auto which = static_cast<ElementPatch>(provider.ConsumeIntegralInRange(0, 2));
+    WebConfigParams release;
+    release.supportedLanguages = releaseValue(provider, "en,de");
+    release.defaultLanguage = releaseValue(provider, "de");
+    release.internalVersion = releaseValue(provider, "3.2.1.4");
+    release.externalVersion = releaseValue(provider, "3.2 'R2'");
+    const std::string config = provider.ConsumeRemainingBytesAsString();
+
+    ElementResult outcome;
+    const std::string result = patched(which, release, config, FileEncoding::bytes, outcome);
+    if (!parses(config)) {
+        REQUIRE(!outcome.patched);
+        REQUIRE(result.empty());
+        return 0;
+    }
+    const FoundPlaces found = findPlaces(which, release, byteSourceOf(config), FileEncoding::bytes);
+    if (!outcome.patched) {
+        // The one refusal of a configuration that parses.
+        REQUIRE(!found.walk.finished);
+        REQUIRE(outcome.refusal.find("entity of the DOCTYPE") != std::string::npos);
+        return 0;
+    }
+    REQUIRE(parses(result));
+    REQUIRE(checkOf(which, config, result, release).empty());
+    REQUIRE(result == withPlaces(config, found.places, found.walk.lineEnd));
+
+    // A UTF-16 result is compared where the byte result is ASCII: its
+    // configuration and the values written.
+    const bool ascii = std::all_of(result.begin(), result.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        ElementResult utf16Outcome;
+        REQUIRE(patched(which, release, utf16(config), FileEncoding::utf16LittleEndian,
+                        utf16Outcome) == utf16(result));
+        REQUIRE(utf16Outcome.patched && utf16Outcome.result == outcome.result);
+    }
+    return 0;
+}
