@@ -16,7 +16,7 @@
 #include "check/attribute_value.h"
 #include "element/element_patch.h"
 #include "element/place_finders.h"
-#include "io/utf16_streams.h"
+#include "text/utf16_streams.h"
 #include "properties.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

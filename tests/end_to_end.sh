@@ -43,6 +43,7 @@ lay_web_config() {
 }
 
 web_result() { echo "$1:/Inetpub/wwwroot/TLX/output5.txt"; }
+web_config() { echo "$1:/Inetpub/wwwroot/TLX/webconfig.xml"; }
 
 # lay_server_config DRIVE BYTES: the server configuration of DRIVE.
 lay_server_config() {
@@ -51,6 +52,7 @@ lay_server_config() {
 }
 
 server_result() { echo "$1:/Inetpub/Skyloom/portal/output6.txt"; }
+server_config() { echo "$1:/Inetpub/Skyloom/portal/ServerConfig.xml"; }
 
 # lay_db_config DRIVE BYTES: the database configuration of DRIVE, from printf %b escapes.
 lay_db_config() {
@@ -59,6 +61,7 @@ lay_db_config() {
 }
 
 db_result() { echo "$1:/Inetpub/DbServices/output2.txt"; }
+db_config() { echo "$1:/Inetpub/DbServices/DbConfig.xml"; }
 
 # lay_installation DRIVE: the three configuration files of DRIVE, as an installer finds them.
 lay_installation() {
@@ -167,6 +170,10 @@ web_input='<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" 
 web_patched='<configuration>\r\n  <appSettings>\r\n        <add key="defaultLanguage" value="fr"/>\r\n        <add key="internalVersion" value="2.1.4"/>\r\n        <add key="externalVersion" value="2.1"/>\r\n        <add key="supportedLanguages" value="en,de"/>\r\n        <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n        <add key="portalpath" value="/Skyloom/portal/?" />\r\n        <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n        <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n        <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n        <add key="defaultSubscribeCustomer_id" value="0" />\r\n  </appSettings>\r\n</configuration>\r\n\r\n'
 db_input='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
 db_patched='<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>\r\n\t\t\ttarvik\r\n    </user>\r\n    <password>\r\n\t\t\ttarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
+
+# The settings of the missing-settings block after the release's four, as a
+# block indented by four spaces holds them.
+web_block_rest='    <add key="skyloompath" value="/load/?module=Skyloom&amp;type=api" />\r\n    <add key="portalpath" value="/Skyloom/portal/?" />\r\n    <add key="skyloomcsspath" value="/load/?module=Skyloom&amp;type=css" />\r\n    <add key="defaultmapconfig" value="../js/XML/RIV_Config_OSM.xml" />\r\n    <add key="adminmapconfig" value="../js/XML/AdminMapConfig_OSM.xml" />\r\n    <add key="defaultSubscribeCustomer_id" value="0" />\r\n'
 
 server_input='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
 server_patched='<ServerConfig>\r\n    <WFS>\r\n        <Title>t</Title>\r\n'"$crs_uri_line"'\r\n    </WFS>\r\n</ServerConfig>\r\n'
@@ -387,59 +394,61 @@ expect_others_patched() {
     done
 }
 
-# Layouts that the line rules would damage: each result is still written, but
-# the run reports 65 and names the file and line, and the other parts are
-# patched as usual. Each row: the part, the line named, the configuration.
-refused_layouts=(
-    'web|D:\Inetpub\wwwroot\TLX\webconfig.xml:3|<configuration>\r\n  <appSettings>\r\n    <add key="smtpServer"\r\n      value="m" />\r\n  </appSettings>\r\n</configuration>\r\n'
-    'web|D:\Inetpub\wwwroot\TLX\webconfig.xml:2|<configuration>\r\n  <appSettings><add key="defaultLanguage" value="de" />\r\n  </appSettings>\r\n</configuration>\r\n'
-    'server|D:\Inetpub\Skyloom\portal\ServerConfig.xml:2|<ServerConfig>\r\n    <WFS><Title>t</Title></WFS>\r\n</ServerConfig>\r\n'
-    'db|D:\Inetpub\DbServices\DbConfig.xml:3|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>root</user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
+# Layouts that the line rules can't serve, in configurations that parse: the
+# line rules would damage them, or their result would leave the release
+# without effect. Each is patched by element instead, keeping every byte it
+# need not change, and the run is a good one. Each row: the part, the
+# configuration, its result.
+element_layouts=(
+    'web|<configuration>\r\n  <appSettings>\r\n    <add key="smtpServer"\r\n      value="m" />\r\n  </appSettings>\r\n</configuration>\r\n|<configuration>\r\n  <appSettings>\r\n    <add key="smtpServer"\r\n      value="m" />\r\n    <add key="internalVersion" value="2.1.4"/>\r\n    <add key="externalVersion" value="2.1"/>\r\n    <add key="supportedLanguages" value="en,de"/>\r\n    <add key="defaultLanguage" value="fr"/>\r\n'"$web_block_rest"'  </appSettings>\r\n</configuration>\r\n\r\n'
+    'web|<configuration>\r\n  <appSettings><add key="defaultLanguage" value="de" />\r\n  </appSettings>\r\n</configuration>\r\n|<configuration>\r\n  <appSettings><add key="defaultLanguage" value="fr" />\r\n      <add key="internalVersion" value="2.1.4"/>\r\n      <add key="externalVersion" value="2.1"/>\r\n      <add key="supportedLanguages" value="en,de"/>\r\n'"${web_block_rest//    /      }"'  </appSettings>\r\n</configuration>\r\n\r\n'
+    'web|<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add\r\n      key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n|<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="fr" />\r\n    <add\r\n      key="internalVersion" value="2.1.4" />\r\n    <add key="supportedLanguages" value="en,de"/>\r\n'"$web_block_rest"'  </appSettings>\r\n</configuration>\r\n\r\n'
+    'server|<ServerConfig>\r\n    <WFS><Title>t</Title></WFS>\r\n</ServerConfig>\r\n|<ServerConfig>\r\n    <WFS><Title>t</Title>\r\n        <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n\r\n'
+    'server|<ServerConfig>\r\n    <WFS enabled="true">\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>|<ServerConfig>\r\n    <WFS enabled="true">\r\n        <Title>t</Title>\r\n        <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n    </WFS>\r\n</ServerConfig>\r\n'
+    'db|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>root</user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>tarvik</user>\r\n    <password>\r\n      tarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
+    "db|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      root\\r\\n    </user>\\r\\n    <password>\\r\\n      secret\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      tarvik\\r\\n    </user>\\r\\n    <password>\\r\\n      tarvik580\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n\\r\\n"
 )
-for row in "${refused_layouts[@]}"; do
-    IFS='|' read -r part place layout <<<"$row"
-    begin "a refused $part layout: $place"
-    lay_installation D
-    "lay_${part}_config" D "$layout"
-    run edition en,de fr 2.1.4 D
-    expect_status 65
-    # The database layout refuses the tag line and the line after it.
-    if [ "$part" = db ]; then
-        expect_messages "confpatch: $place: " "confpatch: ${place%:*}:4: "
-    else
-        expect_messages "confpatch: $place: "
-    fi
-    expect_others_patched "$part"
-    [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
+for row in "${element_layouts[@]}"; do
+    IFS='|' read -r part layout patched <<<"$row"
+    for option in "" --apply; do
+        begin "a $part layout patched by element ${option:-beside}: ${layout:0:60}"
+        lay_installation D
+        "lay_${part}_config" D "$layout"
+        run $option edition en,de fr 2.1.4 D
+        expect_status "$([ -n "$option" ] && echo 0 || echo 1)"
+        expect_messages
+        if [ -n "$option" ]; then
+            expect_file "$("${part}_config" D)" "$patched"
+        else
+            expect_file "$("${part}_result" D)" "$patched"
+            expect_others_patched "$part"
+        fi
+    done
 done
 
-# Layouts that the line rules pass but that leave the release without effect:
-# the XML check reads each result and refuses it with 65, naming the result
-# file, its line and the rule. Each row: the part, the beginning of each
-# message (a second one where the user and the password are both left), the
-# configuration.
-checked_layouts=(
-    'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add\r\n      key="internalVersion" value="2.0.7" />\r\n  </appSettings>\r\n</configuration>\r\n'
-    'web|D:\Inetpub\wwwroot\TLX\output5.txt:13: release values take effect: internalVersion||<configuration>\r\n  <appSettings>\r\n    <add key="defaultLanguage" value="de" />\r\n    <add value="2.0.7" key="internalVersion" />\r\n  </appSettings>\r\n</configuration>\r\n'
-    'server|D:\Inetpub\Skyloom\portal\output6.txt:2: every WFS has a CrsUri||<ServerConfig>\r\n    <WFS enabled="true">\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
-    'server|D:\Inetpub\Skyloom\portal\output6.txt:2: every WFS has a CrsUri||<ServerConfig>\r\n    <WFS >\r\n        <Title>t</Title>\r\n    </WFS>\r\n</ServerConfig>'
-    'db|D:\Inetpub\DbServices\output2.txt:2: account written||<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user type="plain">\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
-    "db|D:\\Inetpub\\DbServices\\output2.txt:2: account written|D:\\Inetpub\\DbServices\\output2.txt:2: account written|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      root\\r\\n    </user>\\r\\n    <password>\\r\\n      secret\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n"
-    'db|D:\Inetpub\DbServices\output2.txt:2: account written|D:\Inetpub\DbServices\output2.txt:2: account written|<Databases>\r\n  <Database enabled="true" name="MYSQL">\r\n    <user>\r\n      root\r\n    </user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n'
+# What patching by element can't serve stays refused: a layout that the line
+# rules would damage in a configuration that doesn't parse keeps their result
+# and their refusal, and an element that comes from an entity of the DOCTYPE
+# has no place in the file to be patched at. Each row: the part, the
+# beginning of each message, the configuration.
+refused_layouts=(
+    'web|D:\Inetpub\wwwroot\TLX\webconfig.xml:3: |<configuration>\r\n  <appSettings>\r\n    <add key="smtpServer"\r\n      value="m" />\r\n  </appSettings>\r\n</configuration\r\n'
+    'server|D:\Inetpub\Skyloom\portal\output6.txt:3: every WFS has a CrsUri|<!DOCTYPE ServerConfig [<!ENTITY wfs "<WFS enabled=&#34;true&#34;><Title>t</Title></WFS>">]>\r\n<ServerConfig>\r\n    &wfs;\r\n</ServerConfig>\r\n'
 )
-for row in "${checked_layouts[@]}"; do
-    IFS='|' read -r part message second layout <<<"$row"
-    begin "a $part layout that the XML check refuses: $message"
+for row in "${refused_layouts[@]}"; do
+    IFS='|' read -r part message layout <<<"$row"
+    begin "a $part layout that stays refused: $message"
     lay_installation D
     "lay_${part}_config" D "$layout"
     run edition en,de fr 2.1.4 D
     expect_status 65
-    if [ -n "$second" ]; then
-        expect_messages "confpatch: $message" "confpatch: $second"
+    if [ "$part" = server ]; then
+        expect_messages "confpatch: $message" 'confpatch: D:\Inetpub\Skyloom\portal\ServerConfig.xml:3: an element comes from an entity'
     else
         expect_messages "confpatch: $message"
     fi
     expect_others_patched "$part"
+    [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
 done
 
 # A value that can't stand in an XML attribute is refused before any file is

@@ -2,9 +2,11 @@
 # Runs two builds of confpatch on the same generated installations and
 # checks that they give the same files, byte for byte, the same exit statuses
 # and the same messages: a change that must not alter what the program writes
-# is held to the build before it. One difference is allowed, as the XML check
-# of the results makes it: a run that the build before ended with 0, 1, 2 or
-# 65 may end with 65, with every message it gave and more.
+# is held to the build before it. Two differences are allowed. As the XML
+# check of the results makes it: a run that the build before ended with 0, 1,
+# 2 or 65 may end with 65, with every message it gave and more. As patching by
+# element makes it: a run that the build before refused with 65 may be a good
+# one now, silent, with other result files.
 #
 # usage: same_as_before.sh BEFORE AFTER [COUNT] [SEED]
 #
@@ -50,12 +52,35 @@ refused_by_the_check() {
     [ -z "$(head -n -1 "$scratch/before.out" | grep -vxF -f <(head -n -1 "$scratch/after.out"))" ]
 }
 
+# Whether the run after patched by element files that the run before refused:
+# the run before ended with 65; the run after told nothing that it did not
+# tell, and less; and only result files differ (with --apply, which puts
+# results in place, the configuration files and their backups too).
+patched_by_element() {
+    [ "$(tail -n 1 "$scratch/before.out")" = "status 65" ] || return 1
+    case $(tail -n 1 "$scratch/after.out") in
+    "status 0" | "status 1" | "status 2" | "status 65") ;;
+    *) return 1 ;;
+    esac
+    local told_before told_after
+    told_before=$(head -n -1 "$scratch/before.out")
+    told_after=$(head -n -1 "$scratch/after.out")
+    [ "$told_before" != "$told_after" ] || return 1
+    [ -z "$told_after" ] || [ -z "$(grep -vxF -f <(echo "$told_before") <(echo "$told_after"))" ] ||
+        return 1
+    [ -n "${OPTION:-}" ] ||
+        [ -z "$(diff -rq "$scratch/before" "$scratch/after" | grep -v '/output[0-9]*\.txt differ$')" ]
+}
+
 differing=0
 refused=0
+patched=0
 for ((number = 0; number < count; number++)); do
     run_in_copy "$before" "$number" before
     run_in_copy "$after" "$number" after
-    if ! diff -r "$scratch/before" "$scratch/after" >/dev/null; then
+    if patched_by_element; then
+        patched=$((patched + 1))
+    elif ! diff -r "$scratch/before" "$scratch/after" >/dev/null; then
         differing=$((differing + 1))
         begin_case "installation $number (seed $seed)"
         fail "files differ: $(diff -r "$scratch/before" "$scratch/after" | head -c 300)"
@@ -69,7 +94,8 @@ for ((number = 0; number < count; number++)); do
         fail "status or messages differ: $(diff "$scratch/before.out" "$scratch/after.out" | head -c 600)"
     fi
 done
-echo "$count installations: $differing different, $refused more refused by the XML check"
+echo "$count installations: $differing different, $refused more refused by the XML check," \
+    "$patched patched by element"
 begin_case "$count installations"
 [ "$differing" = 0 ] || fail "$differing of $count installations differ"
 summary

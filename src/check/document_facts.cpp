@@ -248,13 +248,3 @@ DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding
     }
     return facts;
 }
-
-ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead)
-{
-    return [bytes, largestRead](char* into, std::size_t size) mutable {
-        const std::size_t count = std::min({size, largestRead, bytes.size()});
-        bytes.copy(into, count);
-        bytes.remove_prefix(count);
-        return static_cast<std::ptrdiff_t>(count);
-    };
-}

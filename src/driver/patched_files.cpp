@@ -58,27 +58,53 @@ const PatchedFile patchedFiles[3] = {
      always,
      rewriteWeb,
      static_cast<int>(WebResult::noMissingSettingsBlock),
-     checkWeb},
+     checkWeb,
+     ElementPatch::web},
     {{serverConfigPath, serverResultPath},
      serverPatchedFor,
      rewriteServer,
      static_cast<int>(ServerResult::ran),
-     checkServer},
-    {{dbConfigPath, dbResultPath}, always, rewriteDb, static_cast<int>(DbResult::ran), checkDb},
+     checkServer,
+     ElementPatch::server},
+    {{dbConfigPath, dbResultPath},
+     always,
+     rewriteDb,
+     static_cast<int>(DbResult::ran),
+     checkDb,
+     ElementPatch::db},
 };
 
 RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
                           ReleaseWork& release)
 {
     PairOpening opening = openPair(installation, file.place);
-    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures),
+    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures), 0,
                             std::move(opening.pair)};
     if (rewritten.pair) {
         const LineMachine machine = [&file, &release](LineReader& config, std::ostream& result,
                                                       Refusals& refusals) {
             return file.rewrite(release, config, result, refusals);
         };
-        rewritten.result = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
+        const LineRewrite lines = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
+        rewritten.result = lines.result;
+        rewritten.linesRefused = lines.linesRefused;
     }
     return rewritten;
+}
+
+int rewriteByElement(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
+                     Failures& failures)
+{
+    const WholeRewrite byElement = [&](const std::function<ByteSource()>& config,
+                                       FileEncoding encoding, std::ostream& result,
+                                       Failures& told) {
+        const ElementResult patched =
+            patchByElement(file.byElement, release, config, encoding, result);
+        if (!patched.patched) {
+            told.push_back({patched.readFailed ? FailureKind::unreadable : FailureKind::refused,
+                            pair.namedConfig(), patched.refusedLine, patched.refusal});
+        }
+        return patched.result;
+    };
+    return pair.rewriteWhole(byElement, failures);
 }

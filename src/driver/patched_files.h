@@ -5,6 +5,7 @@
 // patched at all for a release.
 
 #include "check/result_checks.h"
+#include "element/element_patch.h"
 #include "pair/file_pair.h"
 #include "patches/release.h"
 #include "text/refusals.h"
@@ -34,6 +35,8 @@ struct PatchedFile {
     // Holds the result of a pair that was written without a failure to
     // what the release needs.
     CheckFindings (*check)(const FilePair& pair, const ReleaseWork& release);
+    // Which patch by element serves the file where its line rules can't.
+    ElementPatch byElement;
 };
 
 extern const PatchedFile patchedFiles[3];
@@ -44,6 +47,9 @@ struct RewrittenFile {
     // What the patch adds to the exit status.
     int result = 0;
     Failures failures;
+    // How many of the failures are lines that the line machine refused for
+    // their layout.
+    std::size_t linesRefused = 0;
     // The pair, still open, when its configuration file could be opened.
     std::optional<FilePair> pair;
 };
@@ -51,3 +57,7 @@ struct RewrittenFile {
 // Opens the pair of `file` and rewrites it through its line machine.
 RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
                           ReleaseWork& release);
+
+// Rewrites the result of `file` anew by element, from its configuration.
+int rewriteByElement(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
+                     Failures& failures);

@@ -22,14 +22,45 @@ struct RunSoFar {
 };
 
 // Holds the result of a pair written without a failure to what the release
-// needs, and tells each place where it falls short as a refusal.
-void checkResult(const FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
-                 Failures& failures)
+// needs, and tells each place where it falls short as a refusal; how many.
+std::size_t checkResult(const FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
+                        Failures& failures)
 {
-    for (CheckFinding& finding : file.check(pair, release)) {
+    CheckFindings findings = file.check(pair, release);
+    for (CheckFinding& finding : findings) {
         failures.push_back(
             {FailureKind::refused, pair.namedResult(), finding.line,
              std::move(finding.message) + std::string(message::resultMustNotBeApplied)});
+    }
+    return findings.size();
+}
+
+// Whether what failed is the layout alone, a line machine's refusals or the
+// check's findings, of a configuration that parses as the check parses it.
+bool refusedForItsLayout(const FilePair& pair, std::size_t layoutRefusals, const Failures& failures)
+{
+    return !failures.empty() && failures.size() == layoutRefusals &&
+           readWellFormedness(pair.configBytes(), pair.encoding()).reading == Reading::wellFormed;
+}
+
+// Patches a file that the line rules can't serve by element instead. When its
+// result passes the check, it stands in place of theirs, with its own result.
+// When the check finds it short, the line rules' failures tell what can't be
+// patched; when patching by element failed, what failed is told besides.
+void patchByElementInstead(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
+                           RewrittenFile& rewritten)
+{
+    Failures failures;
+    const int result = rewriteByElement(pair, file, release, failures);
+    if (!failures.empty()) {
+        rewritten.failures.insert(rewritten.failures.end(), failures.begin(), failures.end());
+        return;
+    }
+    // The check holds every release value that the result has.
+    checkResult(pair, file, ReleaseWork{release, {}}, failures);
+    if (failures.empty()) {
+        rewritten.failures.clear();
+        rewritten.result = result;
     }
 }
 
@@ -43,8 +74,12 @@ void patchFile(const Installation& installation, const PatchedFile& file, Releas
     Failures& failures = rewritten.failures;
     if (rewritten.pair) {
         FilePair& pair = *rewritten.pair;
+        std::size_t layoutRefusals = rewritten.linesRefused;
         if (failures.empty()) {
-            checkResult(pair, file, release, failures);
+            layoutRefusals += checkResult(pair, file, release, failures);
+        }
+        if (refusedForItsLayout(pair, layoutRefusals, failures)) {
+            patchByElementInstead(pair, file, release.values, rewritten);
         }
         if (mode == RunMode::apply && pair.bothOpen()) {
             run.toPlace.push_back(std::move(pair));

@@ -154,5 +154,5 @@ WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinde
     case Reading::readFailed:
         break;
     }
-    return {false, 0, "the configuration could not be read", {}};
+    return {false, 0, "the configuration could not be read", {}, true};
 }

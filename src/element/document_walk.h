@@ -80,6 +80,8 @@ struct WalkEnd {
     std::string why;
     // The line end of an added line in this file.
     std::string_view lineEnd;
+    // Whether it stopped because a read of the document failed.
+    bool readFailed = false;
 };
 
 // Walks the document of `source` in `encoding`, telling `finder` what it

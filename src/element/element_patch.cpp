@@ -2,15 +2,14 @@
 
 #include "check/document_reader.h"
 #include "element/place_finders.h"
+#include "text/encoded_text.h"
+#include "text/line_reader.h"
 
 #include <algorithm>
 #include <ostream>
 
 namespace {
 
-constexpr std::string_view lineTooLong =
-    "the line is longer than 128 MiB, the longest line that is patched; its result must not be "
-    "applied";
 constexpr std::string_view readFailed = "the configuration could not be read";
 constexpr std::string_view valueNotUtf8 =
     "a value is not UTF-8 and can't be written as UTF-16; its result must not be applied";
@@ -20,16 +19,28 @@ ElementResult refused(std::size_t line, std::string why)
     return {false, 0, line, std::move(why)};
 }
 
+ElementResult unread()
+{
+    return {false, 0, 0, std::string(readFailed), true};
+}
+
+// A line that the places made longer than the longest line that is patched.
+std::string lineTooLong()
+{
+    return "the line is longer than " + std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
+           " MiB, the longest line that is patched; its result must not be applied";
+}
+
 // Copies a byte configuration with its places.
 ElementResult copyBytes(const ByteSource& source, const FoundPlaces& found, std::ostream& result)
 {
     SourceBuffer file(source);
     const auto overlong = copyWithPlaces(file, found.places, found.walk.lineEnd, true, result);
-    if (file.failed()) {
-        return refused(0, std::string(readFailed));
+    if (file.readFailed()) {
+        return unread();
     }
     if (overlong) {
-        return refused(*overlong, std::string(lineTooLong));
+        return refused(*overlong, lineTooLong());
     }
     return {true, found.result, 0, {}};
 }
@@ -39,20 +50,20 @@ ElementResult copyBytes(const ByteSource& source, const FoundPlaces& found, std:
 ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const FoundPlaces& found,
                         std::ostream& result)
 {
-    const ByteOrder order = byteOrderOf(encoding);
-    Utf16Text text(source, order);
-    Utf16Encoder encoder(*result.rdbuf(), order);
-    std::ostream encoded(&encoder);
+    SourceBuffer file(source);
+    DecodedText text(file, encoding);
+    EncodedText encoder(*result.rdbuf(), encoding);
+    std::ostream encoded(&encoder.text());
     const auto overlong =
         copyWithPlaces(text.text(), found.places, found.walk.lineEnd, false, encoded);
     if (!encoded) {
         result.setstate(std::ios::badbit);
     }
-    if (text.readFailed()) {
-        return refused(0, std::string(readFailed));
+    if (file.readFailed()) {
+        return unread();
     }
     if (overlong) {
-        return refused(*overlong, std::string(lineTooLong));
+        return refused(*overlong, lineTooLong());
     }
     if (text.fault()) {
         return refused(text.fault()->lineNumber,
@@ -104,7 +115,9 @@ ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
 {
     const FoundPlaces found = findPlaces(which, release, text(), encoding);
     if (!found.walk.finished) {
-        return refused(found.walk.line, found.walk.why);
+        ElementResult stopped = refused(found.walk.line, found.walk.why);
+        stopped.readFailed = found.walk.readFailed;
+        return stopped;
     }
     if (encoding == FileEncoding::bytes) {
         return copyBytes(text(), found, result);

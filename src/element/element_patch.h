@@ -8,8 +8,8 @@
 // every other byte stays as it was.
 
 #include "check/document_facts.h"
-#include "io/file_encoding.h"
-#include "patches/web_config.h"
+#include "patches/release.h"
+#include "text/file_encoding.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,6 +33,9 @@ struct ElementResult {
     // as the parser counts lines; 0 for none.
     std::size_t refusedLine = 0;
     std::string refusal;
+    // Whether the refusal is a read of the configuration that failed, not
+    // something about what it holds.
+    bool readFailed = false;
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of

@@ -1,22 +1,16 @@
 #include "element/places.h"
 
 #include "check/document_reader.h"
-#include "io/line_limit.h"
-#include "io/line_reader.h"
-#include "io/line_writer.h"
+#include "text/chunk.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
 
 #include <algorithm>
 #include <istream>
 
-namespace {
-
-constexpr std::size_t readSize = std::size_t{64} * 1024;
-
-}  // namespace
-
 PlacedText::PlacedText(std::streambuf& text, const Places& places, std::string_view lineEnd,
                        bool mayBeMarked)
-    : text_(text), places_(places), lineEnd_(lineEnd), markDue_(mayBeMarked), raw_(readSize)
+    : text_(text), places_(places), lineEnd_(lineEnd), markDue_(mayBeMarked), raw_(chunkSize)
 {
 }
 
@@ -87,10 +81,10 @@ std::optional<std::size_t> copyWithPlaces(std::streambuf& text, const Places& pl
                                           std::string_view lineEnd, bool mayBeMarked,
                                           std::ostream& result)
 {
-    LineLengthLimit limited(text);
-    PlacedText placed(limited, places, lineEnd, mayBeMarked);
+    PlacedText placed(text, places, lineEnd, mayBeMarked);
     std::istream config(&placed);
+    LineReader reader(config);
     LineWriter writer(result);
-    forEachLine(config, [&](const std::string& line, std::size_t) { writer.writeLine(line); });
-    return limited.overlongLine();
+    forEachLine(reader, [&](const std::string& line, std::size_t) { writer.writeLine(line); });
+    return reader.overlongLine();
 }

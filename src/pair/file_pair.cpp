@@ -224,9 +224,9 @@ std::string firstFolderOf(const PairPlace& place)
     return folderPath(wayOf(place), 1);
 }
 
-FilePair::FilePair(Folder folder, FileHandle config, Opened<FileHandle> result,
+FilePair::FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHandle> result,
                    const PairPlace& place, char drive)
-    : folder_(folder), config_(std::move(config)), result_(std::move(result.handle)),
+    : disk_(&disk), folder_(folder), config_(std::move(config)), result_(std::move(result.handle)),
       resultError_(result.error), namedConfig_(namedPath(drive, place.config)),
       namedResult_(namedPath(drive, place.result))
 {
@@ -235,9 +235,9 @@ FilePair::FilePair(Folder folder, FileHandle config, Opened<FileHandle> result,
     resultName_ = way.resultName;
 }
 
-int FilePair::rewrite(const LineMachine& machine, int unread, Failures& failures)
+LineRewrite FilePair::rewrite(const LineMachine& machine, int unread, Failures& failures)
 {
-    const int result = rewriteText(machine, unread, failures);
+    const LineRewrite result = rewriteText(machine, unread, failures);
     if (resultError_ != DiskError::none) {
         failures.push_back(
             {FailureKind::notCreated, namedResult_, 0, std::string(whyResultFailed(resultError_))});
@@ -245,7 +245,7 @@ int FilePair::rewrite(const LineMachine& machine, int unread, Failures& failures
     return result;
 }
 
-int FilePair::rewriteText(const LineMachine& machine, int unread, Failures& failures)
+LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failures& failures)
 {
     const ByteSource source = bytesOf(config_);
     SourceBuffer file(source);
@@ -253,11 +253,11 @@ int FilePair::rewriteText(const LineMachine& machine, int unread, Failures& fail
     if (file.readFailed()) {
         failures.push_back(
             {FailureKind::unreadable, namedConfig_, 0, std::string(message::readFailed)});
-        return unread;
+        return {unread, 0};
     }
     if (const std::optional<std::string_view> refusal = encodingRefused(encoding_)) {
         failures.push_back({FailureKind::refused, namedConfig_, 0, std::string(*refusal)});
-        return unread;
+        return {unread, 0};
     }
 
     DecodedText decoded(file, encoding_);
@@ -273,11 +273,81 @@ int FilePair::rewriteText(const LineMachine& machine, int unread, Failures& fail
     const TextEnd end{decoded.fault(), reader.overlongLine(), reader.lineNumber(),
                       file.readFailed(), encoded.replacedInvalid()};
     reportRewrite(namedConfig_, refusals, end, failures);
+    const bool onlyLines =
+        !end.fault && !end.overlongLine && !end.readFailed && !end.replacedInvalid;
     if (writeFailed_) {
         failures.push_back(
             {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
     }
-    return result;
+    return {result, onlyLines ? refusals.list().size() : 0};
+}
+
+// The result file written anew: emptied when the first byte comes, by opening
+// it again, and written to at once, as `ResultFile` writes.
+class FilePair::FreshResult : public std::streambuf {
+public:
+    explicit FreshResult(FilePair& pair) : pair_(pair) {}
+
+    // Why the result file could not be opened again; none when it was, or
+    // when nothing was written.
+    DiskError openError() const { return openError_; }
+    bool writeFailed() const { return writeFailed_; }
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (!opened_ && !open()) {
+            return 0;
+        }
+        if (pair_.result_.write(bytes, static_cast<std::size_t>(count)) != DiskError::none) {
+            writeFailed_ = true;
+            return 0;
+        }
+        return count;
+    }
+
+    int_type overflow(int_type byte) override
+    {
+        if (traits_type::eq_int_type(byte, traits_type::eof())) {
+            return traits_type::not_eof(byte);
+        }
+        const char c = traits_type::to_char_type(byte);
+        return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
+    }
+
+private:
+    bool open()
+    {
+        opened_ = true;
+        // Windows empties no file that is open: the result is closed first.
+        pair_.result_.close();
+        Opened<FileHandle> again =
+            pair_.disk_->openResult(pair_.folder_, pair_.resultName_, pair_.config_.file());
+        openError_ = again.error;
+        pair_.result_ = std::move(again.handle);
+        return again.ok();
+    }
+
+    FilePair& pair_;
+    bool opened_ = false;
+    DiskError openError_ = DiskError::none;
+    bool writeFailed_ = false;
+};
+
+int FilePair::rewriteWhole(const WholeRewrite& rewrite, Failures& failures)
+{
+    FreshResult fresh(*this);
+    std::ostream result(&fresh);
+    const int patched = rewrite([this] { return configBytes(); }, encoding_, result, failures);
+    if (fresh.openError() != DiskError::none) {
+        failures.push_back({FailureKind::notCreated, namedResult_, 0,
+                            std::string(whyResultFailed(fresh.openError()))});
+    } else if (fresh.writeFailed()) {
+        writeFailed_ = true;
+        failures.push_back(
+            {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
+    }
+    return patched;
 }
 
 void FilePair::close(Failures& failures)
@@ -340,8 +410,8 @@ PairOpening openPair(const Installation& installation, const PairPlace& place)
     if (config.ok()) {
         // A result that can't be created is told after what the rewrite
         // finds in its configuration file.
-        opening.pair.emplace(*folder.folder, std::move(config.handle), std::move(result), place,
-                             drive);
+        opening.pair.emplace(disk, *folder.folder, std::move(config.handle), std::move(result),
+                             place, drive);
         return opening;
     }
     if (!result.ok()) {

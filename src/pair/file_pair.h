@@ -48,14 +48,32 @@ struct Installation {
 using LineMachine =
     std::function<int(LineReader& config, std::ostream& result, Refusals& refusals)>;
 
+// What a rewrite through a line machine gave.
+struct LineRewrite {
+    // What the patch adds to the exit status.
+    int result = 0;
+    // How many of the failures that it added are lines that the machine
+    // refused for their layout.
+    std::size_t linesRefused = 0;
+};
+
+// Rewrites a whole configuration file into its result in one go: `config`
+// gives the configuration's bytes from its first one each time it is called,
+// and the result's bytes, in the configuration's `encoding`, go to `result`.
+// Returns its patch's result, and adds a refusal to `failures` when it can't
+// patch the file.
+using WholeRewrite =
+    std::function<int(const std::function<ByteSource()>& config, FileEncoding encoding,
+                      std::ostream& result, Failures& failures)>;
+
 // A configuration file, open, and its result file, open when it could be
 // created, in the folder that holds them. It owns both files and closes them
 // when it goes out of scope. It can be moved, not copied.
 class FilePair {
 public:
     // `result` is the result file, or why it could not be opened.
-    FilePair(Folder folder, FileHandle config, Opened<FileHandle> result, const PairPlace& place,
-             char drive);
+    FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHandle> result,
+             const PairPlace& place, char drive);
 
     // Runs `machine` over the configuration file in its encoding, writing
     // the result file in the same encoding, and returns what it returned.
@@ -68,7 +86,14 @@ public:
     // `failures`: the lines refused, a line past the length limit, text that
     // is not valid UTF-16, a failed read or write, a result file that could
     // not be created.
-    int rewrite(const LineMachine& machine, int unread, Failures& failures);
+    LineRewrite rewrite(const LineMachine& machine, int unread, Failures& failures);
+
+    // Writes the result file anew through `rewrite`, and returns what it
+    // returned. The result file is emptied only when `rewrite` writes its
+    // first byte, so one that refuses the file before it writes leaves the
+    // result as it was. Adds what went wrong to `failures`, as `rewrite`
+    // does.
+    int rewriteWhole(const WholeRewrite& rewrite, Failures& failures);
 
     // The bytes of either file from its first one, for the check. The pair
     // must stay where it is while a source is used.
@@ -95,9 +120,12 @@ public:
     void close(Failures& failures);
 
 private:
-    int rewriteText(const LineMachine& machine, int unread, Failures& failures);
+    class FreshResult;
+
+    LineRewrite rewriteText(const LineMachine& machine, int unread, Failures& failures);
     static ByteSource bytesOf(const FileHandle& file);
 
+    Disk* disk_;
     Folder folder_;
     FileHandle config_;
     FileHandle result_;

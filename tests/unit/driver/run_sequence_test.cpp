@@ -24,9 +24,17 @@ const std::string web = "<configuration>\r\n<appSettings>\r\n"
                         "</appSettings>\r\n</configuration>\r\n";
 const std::string server = "<Server>\r\n<WFS>\r\n</WFS>\r\n</Server>\r\n";
 // A WFS element whose start tag the line rules don't know: they give it no
-// CrsUri, and the check of the result finds that.
+// CrsUri, the check of their result finds that, and it is patched by element.
 const std::string serverUnknownTag =
     "<Server>\r\n<WFS enabled=\"true\">\r\n</WFS>\r\n</Server>\r\n";
+const std::string serverByElement =
+    "<Server>\r\n<WFS enabled=\"true\">\r\n    <CrsUri>urn:x-ogc:def:crs:EPSG:4326</CrsUri>\r\n"
+    "</WFS>\r\n</Server>\r\n\r\n";
+// The same element from an entity of the DOCTYPE: it has no bytes of its own
+// to be patched at, and stays refused.
+const std::string serverFromEntity =
+    "<!DOCTYPE Server [<!ENTITY wfs \"<WFS enabled='true'></WFS>\">]>\r\n<Server>\r\n&wfs;\r\n"
+    "</Server>\r\n";
 const std::string db = "<Databases>\r\n<Database name=\"MYSQL\" enabled=\"true\">\r\n"
                        "<user>\r\nroot\r\n</user>\r\n<password>\r\nsecret\r\n</password>\r\n"
                        "</Database>\r\n</Databases>\r\n";
@@ -101,21 +109,40 @@ TEST(RunSequence, AGoodRunTellsNothingAndGivesTheSumOfThePatches)
     EXPECT_EQ(disk.fileAt(webConfig), web);
 }
 
-TEST(RunSequence, AResultThatTheCheckRefusesFailsTheRunNamingIt)
+TEST(RunSequence, ALayoutThatTheLineRulesCantServeIsPatchedByElement)
 {
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply ? "with --apply" : "results beside");
         FakeDisk disk;
         layInstallation(disk, serverUnknownTag);
         const RunTold run = runOn(disk, apply ? applying : release);
+        EXPECT_EQ(run.status, apply ? 0 : 1);
+        EXPECT_TRUE(run.messages.empty());
+        EXPECT_EQ(disk.fileAt(apply ? serverConfig : serverResult), serverByElement);
+    }
+}
+
+TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "with --apply" : "results beside");
+        FakeDisk disk;
+        layInstallation(disk, serverFromEntity);
+        const RunTold run = runOn(disk, apply ? applying : release);
         EXPECT_EQ(run.status, 65);
-        ASSERT_EQ(run.messages.size(), 1U);
+        ASSERT_EQ(run.messages.size(), 2U);
+        // What the check found in the line rules' result, and why patching by
+        // element can't serve the file.
         EXPECT_EQ(
-            run.messages[0].rfind(R"(confpatch: D:\Inetpub\Skyloom\portal\output6.txt:2: )", 0), 0U)
+            run.messages[0].rfind(R"(confpatch: D:\Inetpub\Skyloom\portal\output6.txt:3: )", 0), 0U)
             << run.messages[0];
+        EXPECT_EQ(run.messages[1].rfind(
+                      R"(confpatch: D:\Inetpub\Skyloom\portal\ServerConfig.xml:3: )", 0),
+                  0U)
+            << run.messages[1];
         // With --apply no configuration file changes, and no result stays.
         EXPECT_EQ(disk.fileAt(webConfig), web);
-        EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
+        EXPECT_EQ(disk.fileAt(serverConfig), serverFromEntity);
         EXPECT_EQ(disk.fileAt(webResult).has_value(), !apply);
         EXPECT_EQ(disk.fileAt(serverResult).has_value(), !apply);
     }

@@ -54,7 +54,7 @@ std::string messages(const CheckFindings& findings)
 }
 
 struct LayoutCase {
-    // The folder of tests/element/fixtures that holds its config.xml and
+    // The folder of tests/unit/element/fixtures that holds its config.xml and
     // expected.xml.
     const char* name;
     ElementPatch which;

@@ -11,7 +11,7 @@ foreach(name IN LISTS files)
   string(REGEX REPLACE "(..)" "\\\\x\\1" escaped "${hex}")
   string(APPEND rows "    {\"${name}\", std::string(\"${escaped}\", ${size})},\n")
 endforeach()
-file(WRITE ${FIXTURES_CPP} "// Made by embed_fixtures.cmake from tests/element/fixtures.
+file(WRITE ${FIXTURES_CPP} "// Made by embed_fixtures.cmake from tests/unit/element/fixtures.
 #include \"element/fixtures.h\"
 
 const std::map<std::string, std::string>& elementFixtures()

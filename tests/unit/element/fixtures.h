@@ -1,6 +1,6 @@
 #pragma once
 
-// The files of tests/element/fixtures, by their path below it
+// The files of tests/unit/element/fixtures, by their path below it
 // ("CASE/config.xml", "CASE/expected.xml"), as bytes.
 
 #include <map>
