@@ -16,8 +16,8 @@
 #include "check/attribute_value.h"
 #include "element/element_patch.h"
 #include "element/place_finders.h"
-#include "text/utf16_streams.h"
 #include "properties.h"
+#include "text/utf16_streams.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

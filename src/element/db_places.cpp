@@ -124,7 +124,7 @@ void DbPlaces::endAccountChild(Kind kind, const OpenElement& element, const Elem
 void DbPlaces::endDatabase(const OpenElement& element, const ElementEnd& end)
 {
     follow(Following::parentEnd);
-    const Database database = std::move(databases_.back());
+    const Database database = databases_.back();
     databases_.pop_back();
     const std::string user = accountElement("user", portalUser);
     const std::string password = accountElement("password", portalPassword);
