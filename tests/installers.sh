@@ -112,13 +112,15 @@ change() {
         done ;;
     web-config-is-a-folder) rm "$2/wwwroot/TLX/webconfig.xml" && mkdir "$2/wwwroot/TLX/webconfig.xml" ;;
     db-result-is-a-folder) mkdir "$2/DbServices/output2.txt" ;;
-    db-user-on-its-tag-line)
-        # In the sample, the MYSQL entry's user stands on a line of its own
-        # between <user> and </user>: the line that the patch replaces. Here
-        # the three are one line, and the patch would lose the line after it.
-        sed -i -z 's|\t\t<user>\r\n\t\t\troot\r\n\t\t</user>\r\n|\t\t<user>root</user>\r\n|' "$2/DbServices/DbConfig.xml"
-        grep -q '<user>root</user>' "$2/DbServices/DbConfig.xml" ||
-            { echo "the sample's DbConfig.xml has no user root on a line of its own"; exit 1; } ;;
+    db-user-from-an-entity)
+        # In the sample, the MYSQL entry's user stands on lines of its own.
+        # Here it comes from an entity of a DOCTYPE: the line rules can't
+        # write the account into it, and it has no place in the file to be
+        # patched at by element either.
+        sed -i -z 's|\t\t<user>\r\n\t\t\troot\r\n\t\t</user>\r\n|\t\t\&user;\r\n|' "$2/DbServices/DbConfig.xml"
+        sed -i -z 's|?>\r\n|?>\r\n<!DOCTYPE DbServices [<!ENTITY user "<user>root</user>">]>\r\n|' "$2/DbServices/DbConfig.xml"
+        grep -q '&user;' "$2/DbServices/DbConfig.xml" ||
+            { echo "the sample's DbConfig.xml has no user root on lines of its own"; exit 1; } ;;
     no-config-files)
         for config in "${configs[@]}"; do rm "$2/$config"; done ;;
     db-backup-is-a-folder)
@@ -291,7 +293,7 @@ cases=(
     "a portal in UTF-16LE                  | 2.1.4 | utf-16le                | patch web server db |"
     "a configuration file that is a folder | 2.1.4 | web-config-is-a-folder  | fail | \Inetpub\wwwroot\TLX\webconfig.xml:"
     "a result file that can't be written   | 2.1.4 | db-result-is-a-folder   | fail | \Inetpub\DbServices\output2.txt:"
-    "a layout the patch would damage       | 2.1.4 | db-user-on-its-tag-line | fail | \Inetpub\DbServices\DbConfig.xml:15:"
+    "a layout that can't be patched        | 2.1.4 | db-user-from-an-entity  | fail | \Inetpub\DbServices\DbConfig.xml:16: an element comes from an entity"
     "a drive without a portal              | 2.1.4 | no-config-files         | fail | \Inetpub:"
     "a failure while putting in place      | 2.1.4 | db-backup-is-a-folder   | fail | \Inetpub\DbServices\DbConfig.xml: putting the result in place failed"
     "a folder that is a link off the drive | 2.1.4 | web-folder-is-a-link    | fail | \Inetpub\wwwroot\TLX: this folder is a link"
