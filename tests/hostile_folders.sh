@@ -123,10 +123,12 @@ fresh_case() {
 
 # Every name under the working directory and outside it: its type, its
 # permissions, its number of names, where a link leads, and a checksum of a
-# regular file's bytes. What a run must leave as it was is compared in this.
+# regular file's bytes. What a run must leave as it was is compared in this;
+# the lock file that every run leaves in a drive's Inetpub folder aside.
 fingerprint() {
     local path
-    (cd "$scratch" && find work outside | LC_ALL=C sort | while read -r path; do
+    (cd "$scratch" && find work outside -not -path 'work/?:/Inetpub/confpatch.lock' \
+        -not -path 'outside/drive/Inetpub/confpatch.lock' | LC_ALL=C sort | while read -r path; do
         printf '%s\t%s' "$path" "$(stat -c '%F %a %h' "$path")"
         if [ -L "$path" ]; then
             printf '\t-> %s' "$(readlink "$path")"

@@ -7,6 +7,8 @@
 # 2 or 65 may end with 65, with every message it gave and more. As patching by
 # element makes it: a run that the build before refused with 65 may be a good
 # one now, silent, with other result files.
+# The lock file that every run leaves in the Inetpub folder, empty, is not
+# compared.
 #
 # usage: same_as_before.sh BEFORE AFTER [COUNT] [SEED]
 #
@@ -69,7 +71,7 @@ patched_by_element() {
     [ -z "$told_after" ] || [ -z "$(grep -vxF -f <(echo "$told_before") <(echo "$told_after"))" ] ||
         return 1
     [ -n "${OPTION:-}" ] ||
-        [ -z "$(diff -rq "$scratch/before" "$scratch/after" | grep -v '/output[0-9]*\.txt differ$')" ]
+        [ -z "$(diff -rq -x confpatch.lock "$scratch/before" "$scratch/after" | grep -v '/output[0-9]*\.txt differ$')" ]
 }
 
 differing=0
@@ -80,10 +82,10 @@ for ((number = 0; number < count; number++)); do
     run_in_copy "$after" "$number" after
     if patched_by_element; then
         patched=$((patched + 1))
-    elif ! diff -r "$scratch/before" "$scratch/after" >/dev/null; then
+    elif ! diff -r -x confpatch.lock "$scratch/before" "$scratch/after" >/dev/null; then
         differing=$((differing + 1))
         begin_case "installation $number (seed $seed)"
-        fail "files differ: $(diff -r "$scratch/before" "$scratch/after" | head -c 300)"
+        fail "files differ: $(diff -r -x confpatch.lock "$scratch/before" "$scratch/after" | head -c 300)"
     elif cmp -s "$scratch/before.out" "$scratch/after.out"; then
         :
     elif refused_by_the_check; then

@@ -38,6 +38,8 @@ enum class DiskError {
     denied,
     // A read, write, flush, copy, rename or remove failed.
     failed,
+    // Another program holds the lock that was asked for.
+    held,
 };
 
 // An open folder or file of a disk, as the disk numbers them.
@@ -133,6 +135,18 @@ public:
     // Opens the file `name` in `parent` as it is, to be copied, renamed or
     // removed: a regular file with one name, not a link.
     virtual Opened<FileHandle> openExisting(Folder parent, std::string_view name) = 0;
+
+    // Opens the lock file `name` in `parent`, created empty where nothing
+    // stands, and locks it for this program alone until the file is closed
+    // (or the program ends, however it ends). It must be a regular file with
+    // one name, not a link. `held` when another program holds the lock: on
+    // POSIX an exclusive `flock`, on Windows the file opened without sharing.
+    virtual Opened<FileHandle> openLock(Folder parent, std::string_view name) = 0;
+
+    // Creates the new file `name` in `parent`, exclusively (`exists` where
+    // anything stands), open for reading and writing, with the permissions
+    // that the platform gives a new file there.
+    virtual Opened<FileHandle> createFile(Folder parent, std::string_view name) = 0;
 
     // The steps on an open file; `FileHandle` is how the program calls them.
     virtual DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) = 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +140,49 @@ public:
     Opened<FileHandle> openExisting(Folder parent, std::string_view name) override
     {
         return owned(openPlainFile(parent, name, O_RDONLY | O_NONBLOCK));
+    }
+
+    Opened<FileHandle> openLock(Folder parent, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        const int fd = retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            defaultPermissions);
+        });
+        if (fd < 0) {
+            return {{}, errorOfOpen(errno)};
+        }
+        FileHandle handle(*this, File{fd});
+        struct stat status {};
+        DiskError error = ::fstat(fd, &status) == 0 ? errorOfKind(status) : DiskError::denied;
+        if (error == DiskError::none &&
+            retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+            error = errno == EWOULDBLOCK ? DiskError::held : DiskError::denied;
+        }
+        // The name must still lead to the file locked: a lock on a file that
+        // was renamed or removed meanwhile keeps no other run out.
+        if (error == DiskError::none) {
+            error = standsAt(parent, File{fd}, path);
+        }
+        if (error != DiskError::none) {
+            return {{}, error};
+        }
+        return {std::move(handle), DiskError::none};
+    }
+
+    Opened<FileHandle> createFile(Folder parent, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        const int fd = retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            defaultPermissions);
+        });
+        if (fd < 0) {
+            return {{}, errorOfOpen(errno)};
+        }
+        return owned({{fd}, DiskError::none});
     }
 
     Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override

@@ -44,6 +44,10 @@ namespace {
 // remove it meanwhile.
 constexpr ULONG shareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The lock file is opened without sharing: while a run holds it, nobody else
+// may open, rename or remove it.
+constexpr ULONG noSharing = 0;
+
 // A folder is held to open names in it, and to read its final path.
 constexpr ACCESS_MASK folderAccess =
     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
@@ -136,7 +140,8 @@ struct NtOpened {
 
 // Opens `name` in `folder`, never through a reparse point at the name.
 NtOpened openIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
-                ULONG options, PSECURITY_DESCRIPTOR security = nullptr)
+                ULONG options, PSECURITY_DESCRIPTOR security = nullptr,
+                ULONG share = shareReadWrite)
 {
     UNICODE_STRING objectName{};
     objectName.Buffer = const_cast<PWSTR>(name.c_str());
@@ -159,7 +164,7 @@ NtOpened openIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULO
     IO_STATUS_BLOCK io{};
     NtOpened opened;
     opened.status = NtCreateFile(
-        &opened.handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, shareReadWrite,
+        &opened.handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
         disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (!opened.ok()) {
         opened.handle = nullptr;
@@ -387,6 +392,28 @@ DiskError failedUnless(bool succeeded)
     return succeeded ? DiskError::none : DiskError::failed;
 }
 
+// Opens the lock file `name` in `folder` without sharing, or creates it
+// where nothing stands; a second time when another run created it between
+// the two.
+NtOpened openLockFile(HANDLE folder, const std::wstring& name)
+{
+    constexpr ACCESS_MASK access = GENERIC_READ | GENERIC_WRITE;
+    NtOpened opened;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        opened = openIn(folder, name, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr,
+                        noSharing);
+        if (opened.status != STATUS_OBJECT_NAME_NOT_FOUND) {
+            return opened;
+        }
+        opened = openIn(folder, name, access, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr,
+                        noSharing);
+        if (opened.status != STATUS_OBJECT_NAME_COLLISION) {
+            return opened;
+        }
+    }
+    return opened;
+}
+
 // Marks an open file to be removed. Since Windows 10 its name goes at once,
 // as on POSIX systems; before, when the last handle to it is closed.
 bool markRemoved(HANDLE file)
@@ -493,6 +520,45 @@ public:
     {
         // Read control, to give its access list to a copy.
         return owned(openPlainFile(parent, name, GENERIC_READ | DELETE | READ_CONTROL));
+    }
+
+    Opened<FileHandle> openLock(Folder parent, std::string_view name) override
+    {
+        const Entry* folder = folderEntry(parent);
+        const std::wstring wide = wideName(name);
+        if (folder == nullptr || wide.empty()) {
+            return {{}, folder == nullptr ? DiskError::failed : DiskError::missing};
+        }
+        const NtOpened opened = openLockFile(folder->handle, wide);
+        if (opened.status == STATUS_SHARING_VIOLATION) {
+            return {{}, DiskError::held};
+        }
+        if (!opened.ok()) {
+            return {{},
+                    opened.status == STATUS_OBJECT_NAME_COLLISION
+                        ? DiskError::exists
+                        : errorOfOpen(folder->handle, wide, opened.status)};
+        }
+        const DiskError error = errorOfFile(opened.handle, folder->finalPath, wide);
+        if (error != DiskError::none) {
+            CloseHandle(opened.handle);
+            return {{}, error};
+        }
+        return owned({{keep(opened.handle, {}, false)}, DiskError::none});
+    }
+
+    Opened<FileHandle> createFile(Folder parent, std::string_view name) override
+    {
+        const std::wstring wide = wideName(name);
+        if (folderEntry(parent) == nullptr) {
+            return {{}, DiskError::failed};
+        }
+        if (wide.empty()) {
+            return {{}, DiskError::missing};
+        }
+        // The folder's own access list, as for any new file there.
+        std::vector<unsigned char> folderDefault;
+        return owned(create(parent, wide, folderDefault));
     }
 
     Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override

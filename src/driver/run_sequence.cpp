@@ -4,6 +4,8 @@
 #include "pair/file_pair.h"
 #include "pair/messages.h"
 #include "pair/put_in_place.h"
+#include "pair/run_lock.h"
+#include "pair/stopped_run.h"
 
 #include <algorithm>
 #include <ostream>
@@ -115,6 +117,41 @@ void tell(std::ostream& messages, const Failures& failures)
     }
 }
 
+// The pairs that the program patches, the only ones a journal may name; and
+// those that the release patches.
+std::vector<PairPlace> placesOf(const WebConfigParams* release)
+{
+    std::vector<PairPlace> places;
+    for (const PatchedFile& file : patchedFiles) {
+        if (release == nullptr || file.patchedFor(*release)) {
+            places.push_back(file.place);
+        }
+    }
+    return places;
+}
+
+// Before any configuration file is opened, the lock taken: a stopped run
+// undone, and with --apply the journal begun, naming the pairs whose results
+// the run will write. The failures that end the run at once.
+Failures beginRun(Disk& disk, const RunRequest& request, const RunLock& lock, Journal& journal)
+{
+    if (!request.drive) {
+        return {};
+    }
+    if (Failures undone = undoStoppedRun(disk, lock, *request.drive, placesOf(nullptr));
+        !undone.empty()) {
+        return undone;
+    }
+    if (request.mode != RunMode::apply || !lock.folder) {
+        return {};
+    }
+    std::vector<JournalPair> pairs;
+    for (const PairPlace& place : placesOf(&request.release)) {
+        pairs.push_back({place, std::nullopt});
+    }
+    return journal.write(pairs);
+}
+
 }  // namespace
 
 int exitStatusOf(int resultSum, const Failures& failures)
@@ -126,6 +163,17 @@ int exitStatusOf(int resultSum, const Failures& failures)
 int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
 {
     const bool applying = request.mode == RunMode::apply;
+    // Held until the run ends.
+    const LockTaking taking = takeRunLock(disk, request.drive, patchedFiles[0].place);
+    if (taking.failure) {
+        tell(messages, {*taking.failure});
+        return exitStatusOf(0, {*taking.failure});
+    }
+    Journal journal(disk, taking.lock.folder, taking.lock.namedFolder);
+    if (const Failures begun = beginRun(disk, request, taking.lock, journal); !begun.empty()) {
+        tell(messages, begun);
+        return exitStatusOf(0, begun);
+    }
     const Installation installation{disk, request.drive, !applying};
     ReleaseWork release{request.release, {}};
     RunSoFar run;
@@ -140,8 +188,9 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         run.failures.push_back(nothingFound(request.drive));
     }
     if (applying) {
-        const Failures placing = run.failures.empty() ? putResultsInPlace(disk, run.toPlace)
-                                                      : takeResultsAway(disk, run.toPlace);
+        const Failures placing = run.failures.empty()
+                                     ? putResultsInPlace(disk, run.toPlace, journal)
+                                     : takeResultsAway(disk, run.toPlace, journal);
         run.failures.insert(run.failures.end(), placing.begin(), placing.end());
         // An applied run is done, or failed: 0 alone says done.
         run.resultSum = 0;

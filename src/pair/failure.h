@@ -23,8 +23,11 @@ enum class FailureKind {
     // A result file can't be created, or something that must not be written
     // through stands at its name.
     notCreated = 73,
-    // A write to a result file failed, or putting the results in place did.
+    // A write to a result file failed, or putting the results in place did,
+    // or what a stopped run left could not be undone.
     writeFailed = 74,
+    // Another run is patching the same installation: nothing was done.
+    anotherRun = 75,
 };
 
 constexpr int exitStatusOf(FailureKind kind)

@@ -226,9 +226,9 @@ std::string firstFolderOf(const PairPlace& place)
 
 FilePair::FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHandle> result,
                    const PairPlace& place, char drive)
-    : disk_(&disk), folder_(folder), config_(std::move(config)), result_(std::move(result.handle)),
-      resultError_(result.error), namedConfig_(namedPath(drive, place.config)),
-      namedResult_(namedPath(drive, place.result))
+    : disk_(&disk), place_(place), folder_(folder), config_(std::move(config)),
+      result_(std::move(result.handle)), resultError_(result.error),
+      namedConfig_(namedPath(drive, place.config)), namedResult_(namedPath(drive, place.result))
 {
     const PairWay way = wayOf(place);
     configName_ = way.configName;

@@ -109,6 +109,7 @@ public:
     const std::string& namedResult() const { return namedResult_; }
 
     // Where the files stand, and the files, for putting the result in place.
+    const PairPlace& place() const { return place_; }
     Folder folder() const { return folder_; }
     const std::string& configName() const { return configName_; }
     const std::string& resultName() const { return resultName_; }
@@ -126,6 +127,7 @@ private:
     static ByteSource bytesOf(const FileHandle& file);
 
     Disk* disk_;
+    PairPlace place_;
     Folder folder_;
     FileHandle config_;
     FileHandle result_;

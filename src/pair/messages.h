@@ -74,4 +74,35 @@ inline constexpr std::string_view nothingFound =
 inline constexpr std::string_view resultNotRemoved =
     "the result of this failed run could not be removed; delete it by hand";
 
+
+// One run at a time, and the journal of a run that puts its results in place.
+inline constexpr std::string_view anotherRun =
+    "another run of confpatch is patching this installation: nothing was done; run again once "
+    "it has ended";
+inline constexpr std::string_view lockIsNoFile =
+    "a link, a folder or a file with other names stands at the name of the lock file that "
+    "keeps two runs apart: it is left as it is and nothing was done; someone may have tampered "
+    "with the installation";
+inline constexpr std::string_view lockNotOpened =
+    "the lock file that keeps two runs apart can't be created or opened (no permission?): "
+    "nothing was done";
+inline constexpr std::string_view journalIsNoFile =
+    "a link, a folder or a file with other names stands at the journal's name: it is left as "
+    "it is and nothing was done; someone may have tampered with the installation";
+inline constexpr std::string_view journalUnreadable =
+    "the journal of a stopped run can't be read as one, so nothing was undone and nothing was "
+    "done: look at it, put back what it names by hand, and delete it";
+inline constexpr std::string_view journalNotWritten =
+    "writing the journal failed (a full disk?), so no configuration file was replaced";
+inline constexpr std::string_view journalNotRemoved =
+    "every result is in place, but the journal could not be removed: the next run will undo "
+    "this one as a stopped run; delete the journal to keep the results";
+inline constexpr std::string_view undoLeftAlone =
+    ": the stopped run is not undone and nothing was done; the journal stays, and says what "
+    "that run did";
+inline constexpr std::string_view undoFailed =
+    "undoing the stopped run that the journal names failed while ";
+inline constexpr std::string_view undoFailedEnd =
+    "; the journal stays, and the next run tries again";
+
 }  // namespace message

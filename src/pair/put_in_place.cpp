@@ -1,6 +1,8 @@
 #include "pair/put_in_place.h"
 
+#include "pair/journal.h"
 #include "pair/messages.h"
+#include "pair/sha256.h"
 
 #include <algorithm>
 #include <optional>
@@ -218,15 +220,35 @@ template <typename Step> bool eachHolds(std::vector<Placing>& placings, Step ste
     return true;
 }
 
-}  // namespace
-
-Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs)
+// What the journal holds of each pair before the first step: the digests of
+// its configuration file, its result and its earlier NAME.bak. A NAME.bak
+// that can't be read is recorded as none: putting in place fails on it.
+std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
+                                                       const std::vector<Placing>& placings)
 {
-    std::vector<Placing> placings = placingsOf(pairs);
-    const bool placed =
-        eachHolds(placings, [&](Placing& placing) { return prepare(disk, placing); }) &&
-        eachHolds(placings, [&](Placing& placing) { return replace(disk, placing); });
+    std::vector<JournalPair> entries;
+    for (const Placing& placing : placings) {
+        FilePair& pair = *placing.pair;
+        const std::optional<FileDigest> config = digestOfFile(pair.config());
+        const std::optional<FileDigest> result = digestOfFile(pair.result());
+        if (!config || !result) {
+            return std::nullopt;
+        }
+        PairDigests digests{config->digest, result->digest, std::nullopt};
+        const Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
+        if (backup.ok()) {
+            if (const std::optional<FileDigest> earlier = digestOfFile(backup.handle)) {
+                digests.backup = earlier->digest;
+            }
+        }
+        entries.push_back({pair.place(), digests});
+    }
+    return entries;
+}
 
+// The failures of the steps, and of undoing them.
+Failures failuresOf(const std::vector<Placing>& placings)
+{
     Failures failures;
     for (const Placing& placing : placings) {
         if (!placing.failedStep.empty()) {
@@ -235,6 +257,30 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs)
                              "; every configuration file is put back as it was"));
         }
     }
+    return failures;
+}
+
+}  // namespace
+
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal)
+{
+    std::vector<Placing> placings = placingsOf(pairs);
+    const std::optional<std::vector<JournalPair>> entries = journalPairsOf(disk, placings);
+    Failures failures = entries ? journal.write(*entries)
+                                : Failures{{FailureKind::writeFailed, journal.named(), 0,
+                                            std::string(message::journalNotWritten)}};
+    if (!failures.empty()) {
+        // Nothing is replaced yet: the results go, as after a failed run.
+        const Failures away = takeResultsAway(disk, pairs, journal);
+        failures.insert(failures.end(), away.begin(), away.end());
+        return failures;
+    }
+    const bool placed =
+        eachHolds(placings, [&](Placing& placing) { return prepare(disk, placing); }) &&
+        eachHolds(placings, [&](Placing& placing) { return replace(disk, placing); });
+
+    failures = failuresOf(placings);
+    bool undone = true;
     if (placed) {
         // The earlier backups' copies are no longer needed; one that can't
         // be removed is removed by the next run.
@@ -248,16 +294,24 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs)
         for (Placing& placing : placings) {
             if (const std::optional<std::string> stuck = undo(disk, placing)) {
                 failures.push_back(placingFailed(placing, "undoing failed too: " + *stuck));
+                undone = false;
             }
         }
     }
     // Every file is closed as its handle goes: the copies here, the pairs'
     // own files with the pairs.
+    placings.clear();
     pairs.clear();
+    // The journal goes once every step held or was undone; else it stays for
+    // the next run, which undoes what is left.
+    if (undone) {
+        const Failures removed = journal.remove();
+        failures.insert(failures.end(), removed.begin(), removed.end());
+    }
     return failures;
 }
 
-Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs)
+Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs, Journal& journal)
 {
     Failures failures;
     for (FilePair& pair : pairs) {
@@ -268,5 +322,8 @@ Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs)
         }
     }
     pairs.clear();
+    if (failures.empty()) {
+        failures = journal.remove();
+    }
     return failures;
 }

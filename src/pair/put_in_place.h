@@ -7,12 +7,15 @@
 #include "disk/disk.h"
 #include "pair/failure.h"
 #include "pair/file_pair.h"
+#include "pair/journal.h"
 
 #include <vector>
 
 // Puts each result in place of its configuration file, in the folders that
 // the run holds, and takes the pairs over: they are closed and gone when it
-// returns. For each pair, in turn:
+// returns. First `journal` is written, naming each pair with the digests of
+// its configuration file, its result and its earlier NAME.bak; then for each
+// pair, in turn:
 //
 // 1. the configuration file is copied to a new NAME.bak.tmp, with its owner
 //    and permissions (a copy, not a second name of the file);
@@ -23,19 +26,23 @@
 // then, once every pair got that far,
 // 4. each result is renamed over its configuration file, in one step, and
 //    the folder is forced to the disk;
-// 5. the NAME.bak.old copies are removed.
+// 5. the NAME.bak.old copies are removed;
+// and last the journal, once every step held or was undone.
 //
 // A stop at any moment leaves each configuration file whole, either as it was
 // or as its result, and its NAME.bak either as it was or holding the old
-// configuration. A NAME.bak.tmp or NAME.bak.old left by a stopped run is
+// configuration; and the journal, which the next run undoes the run by
+// (stopped_run.h). A NAME.bak.tmp or NAME.bak.old left by a stopped run is
 // removed first.
 //
 // When a step fails, every step taken is undone, so that each configuration
 // file and its NAME.bak are as they were, the results are removed, and the
 // failure is told (a failed write, naming the file and the step). When undoing
-// fails too, one failure for each file says which name now holds what.
-Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs);
+// fails too, one failure for each file says which name now holds what, and
+// the journal stays.
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal);
 
 // Removes the results that a failed run wrote, by their handles, and takes
-// the pairs over, as above. A failure to remove one is told.
-Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs);
+// the pairs over, as above; then the journal. A failure to remove one is
+// told, and the journal stays.
+Failures takeResultsAway(Disk& disk, std::vector<FilePair>& pairs, Journal& journal);

@@ -142,6 +142,38 @@ std::vector<std::string> FakeDisk::namesIn(std::string_view path) const
     return names;
 }
 
+namespace {
+
+void listInto(const Node& folder, const std::string& prefix,
+              std::map<std::string, std::string>& listing)
+{
+    for (const auto& [name, node] : folder.entries) {
+        switch (node->kind) {
+        case Node::Kind::file:
+            listing[prefix + name] = node->bytes;
+            break;
+        case Node::Kind::folder:
+            listing[prefix + name + "/"] = "";
+            listInto(*node, prefix + name + "/", listing);
+            break;
+        default:
+            listing[prefix + name + "@"] = "";
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FakeDisk::everythingIn(std::string_view path) const
+{
+    std::map<std::string, std::string> listing;
+    if (const auto node = nodeAt(path); node && node->kind == Node::Kind::folder) {
+        listInto(*node, "", listing);
+    }
+    return listing;
+}
+
 void FakeDisk::failStep(DiskStep step, std::string_view name, DiskError error, int skip)
 {
     faults_.push_back({step, std::string(name), error, skip});
@@ -240,6 +272,11 @@ Opened<FileHandle> FakeDisk::openPlain(Folder parent, std::string_view name, Dis
     if (const DiskError error = fault(step, name); error != DiskError::none) {
         return {{}, error};
     }
+    return openFound(parent, name);
+}
+
+Opened<FileHandle> FakeDisk::openFound(Folder parent, std::string_view name)
+{
     const auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
     const auto found = entries.find(name);
     if (found == entries.end()) {
@@ -270,6 +307,43 @@ Opened<FileHandle> FakeDisk::openConfig(Folder parent, std::string_view name)
 Opened<FileHandle> FakeDisk::openExisting(Folder parent, std::string_view name)
 {
     return openPlain(parent, name, DiskStep::openExisting);
+}
+
+Opened<FileHandle> FakeDisk::openLock(Folder parent, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::openLock, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    if (entries.find(name) == entries.end()) {
+        entries[std::string(name)] = madeNode(Node::Kind::file);
+    }
+    const auto node = entries.find(name)->second;
+    if (node->kind == Node::Kind::file && node->names == 1 &&
+        std::any_of(files_.begin(), files_.end(), [&](const OpenFile& file) {
+            return file.open && file.holdsLock && file.node == node;
+        })) {
+        return {{}, DiskError::held};
+    }
+    Opened<FileHandle> opened = openFound(parent, name);
+    if (opened.ok()) {
+        entryOf(opened.handle.file()).holdsLock = true;
+    }
+    return opened;
+}
+
+Opened<FileHandle> FakeDisk::createFile(Folder parent, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::createFile, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    if (entries.find(name) != entries.end()) {
+        return {{}, DiskError::exists};
+    }
+    auto node = madeNode(Node::Kind::file);
+    entries[std::string(name)] = node;
+    return {hold(node, name), DiskError::none};
 }
 
 Opened<FileHandle> FakeDisk::openResult(Folder parent, std::string_view name, File config)

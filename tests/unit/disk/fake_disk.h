@@ -30,6 +30,8 @@ enum class DiskStep {
     rename,
     remove,
     flushFolder,
+    openLock,
+    createFile,
 };
 
 class FakeDisk : public Disk {
@@ -52,6 +54,10 @@ public:
     bool linkAt(std::string_view path) const;
     // The names in the folder at `path`.
     std::vector<std::string> namesIn(std::string_view path) const;
+    // Everything below the folder at `path`, by its path from there: each
+    // file with its bytes, each folder with a "/" after its name and no
+    // bytes, anything else with a "@" after it; for comparing two disks.
+    std::map<std::string, std::string> everythingIn(std::string_view path) const;
 
     // Makes the `skip`-th next `step` (0: the next one) on the file or
     // folder named `name` fail with `error`; for read and write, steps on
@@ -77,6 +83,10 @@ public:
     Opened<FileHandle> openConfig(Folder parent, std::string_view name) override;
     Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override;
     Opened<FileHandle> openExisting(Folder parent, std::string_view name) override;
+    // A lock is held by the handle that took it until it is closed; another
+    // handle, of this run or of another one on the same disk, finds it held.
+    Opened<FileHandle> openLock(Folder parent, std::string_view name) override;
+    Opened<FileHandle> createFile(Folder parent, std::string_view name) override;
     DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override;
     DiskError rewind(File file) override;
     DiskError write(File file, const char* bytes, std::size_t size) override;
@@ -96,6 +106,7 @@ private:
         std::string name;
         std::size_t position = 0;
         bool open = true;
+        bool holdsLock = false;
     };
     struct Fault {
         DiskStep step;
@@ -108,6 +119,8 @@ private:
     std::shared_ptr<Node> nodeAt(std::string_view path) const;
     std::shared_ptr<Node> parentMade(std::string_view path, std::string& name);
     Opened<FileHandle> openPlain(Folder parent, std::string_view name, DiskStep step);
+    // A regular file with one name at `name`, held open; no step of its own.
+    Opened<FileHandle> openFound(Folder parent, std::string_view name);
     FileHandle hold(std::shared_ptr<Node> node, std::string_view name);
     // The file numbered `file`, open or closed since.
     OpenFile& entryOf(File file);

@@ -64,11 +64,19 @@ void layDrive(FakeDisk& disk)
     disk.addFile(dbConfig, "db", 0600);
 }
 
+// The journal of a run, in the drive's Inetpub folder.
+Journal journalOn(FakeDisk& disk)
+{
+    const Opened<Folder> root = disk.openRoot("D:");
+    return Journal(disk, disk.openFolder(root.handle, "Inetpub").handle, R"(D:\Inetpub)");
+}
+
 // Rewrites both pairs and puts their results in place; the failures.
 Failures applyOn(FakeDisk& disk)
 {
     std::vector<FilePair> written = writtenOn(disk);
-    return putResultsInPlace(disk, written);
+    Journal journal = journalOn(disk);
+    return putResultsInPlace(disk, written, journal);
 }
 
 using Names = std::vector<std::string>;
@@ -81,6 +89,7 @@ void expectAsBefore(const FakeDisk& disk)
     EXPECT_EQ(disk.modeAt(dbConfig), 0600U);
     EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
     EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml"}));
+    EXPECT_EQ(disk.namesIn("D:/Inetpub"), (Names{"DbServices", "wwwroot"}));
 }
 
 void expectApplied(const FakeDisk& disk)
@@ -93,6 +102,7 @@ void expectApplied(const FakeDisk& disk)
     EXPECT_EQ(disk.modeAt(dbBackup), 0600U);
     EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
     EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml", "DbConfig.xml.bak"}));
+    EXPECT_EQ(disk.namesIn("D:/Inetpub"), (Names{"DbServices", "wwwroot"}));
 }
 
 TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
@@ -111,7 +121,14 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
         DiskStep step;
         const char* file;
         const char* told;
+        // Steps of the kind to let pass first: the journal's folder is
+        // forced to the disk before any pair's is.
+        int skip = 0;
     } cases[] = {
+        {"writing the journal", DiskStep::createFile, "confpatch.journal.tmp",
+         "writing the journal failed"},
+        {"forcing the journal to the disk", DiskStep::flush, "confpatch.journal.tmp",
+         "writing the journal failed"},
         {"copying the web configuration", DiskStep::copy, "webconfig.xml.bak.tmp",
          "copying the configuration file to webconfig.xml.bak.tmp"},
         {"copying the database configuration", DiskStep::copy, "DbConfig.xml.bak.tmp",
@@ -129,13 +146,13 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
         {"replacing the database configuration, the web one already replaced", DiskStep::rename,
          "output2.txt", "renaming the result output2.txt to DbConfig.xml"},
         {"forcing the names to the disk", DiskStep::flushFolder, "",
-         "forcing the folder's names to the disk"},
+         "forcing the folder's names to the disk", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDisk disk;
         layDrive(disk);
-        disk.failStep(c.step, c.file);
+        disk.failStep(c.step, c.file, DiskError::failed, c.skip);
         const Failures failures = applyOn(disk);
         ASSERT_EQ(failures.size(), 1U);
         EXPECT_EQ(failures[0].kind, FailureKind::writeFailed);
@@ -223,7 +240,8 @@ TEST(TakeResultsAway, RemovesTheResultsByHandle)
     layDrive(disk);
     std::vector<FilePair> written = writtenOn(disk);
     disk.failStep(DiskStep::remove, "output2.txt");
-    const Failures failures = takeResultsAway(disk, written);
+    Journal journal = journalOn(disk);
+    const Failures failures = takeResultsAway(disk, written, journal);
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_EQ(failures[0].path, R"(D:\Inetpub\DbServices\output2.txt)");
     EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));

@@ -1,0 +1,366 @@
+#include "pair/stopped_run.h"
+
+#include "pair/journal.h"
+#include "pair/messages.h"
+#include "pair/sha256.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::size_t longestJournal = 64 * 1024;
+
+// A file found at a name, held open, and what it holds; `held` is none when
+// nothing stands at the name.
+struct Found {
+    FileHandle file;
+    std::optional<FileDigest> held;
+};
+
+// One pair of the journal: where its files stand, what stands there, and
+// the steps that undo the run.
+struct PairUndo {
+    const JournalPair* entry = nullptr;
+    Folder folder;
+    std::string folderPath;
+    std::string config, backup, newBackup, oldBackup, result;
+    Found configFile, backupFile, oldBackupFile;
+    bool restoreConfig = false;
+    bool removeBackup = false;
+    bool restoreOldBackup = false;
+    bool removeOldBackup = false;
+};
+
+Failure undoFailure(const std::string& path, const std::string& what)
+{
+    return {FailureKind::writeFailed, path, 0, what};
+}
+
+class Undoing {
+public:
+    Undoing(Disk& disk, char drive) : disk_(disk), drive_(drive) {}
+
+    std::string named(const PairUndo& pair, const std::string& name) const
+    {
+        return namedPath(drive_, pair.folderPath + "\\" + name);
+    }
+
+    // What stands at `name`, read through; a failure when it can't be.
+    std::optional<Failure> find(const PairUndo& pair, const std::string& name, Found& found)
+    {
+        Opened<FileHandle> opened = disk_.openExisting(pair.folder, name);
+        if (opened.error == DiskError::missing) {
+            return std::nullopt;
+        }
+        if (opened.ok()) {
+            found.held = digestOfFile(opened.handle);
+            found.file = std::move(opened.handle);
+        }
+        if (!found.held) {
+            return undoFailure(named(pair, name),
+                               "can't be read, so the stopped run that the journal names can't "
+                               "be undone (a link, a folder or a file with other names stands "
+                               "there, or reading it failed)" +
+                                   std::string(message::undoLeftAlone));
+        }
+        return std::nullopt;
+    }
+
+    // The failure of a file that holds something other than `expected`.
+    Failure unexpected(const PairUndo& pair, const std::string& name, const Found& found,
+                       const std::string& expected) const
+    {
+        const std::string holds =
+            found.held ? "holds " + std::to_string(found.held->size) + " bytes with SHA-256 " +
+                             hexOf(found.held->digest) + ", not "
+                       : "is not there; it should hold ";
+        return undoFailure(named(pair, name),
+                           holds + expected + std::string(message::undoLeftAlone));
+    }
+
+    Failures plan(PairUndo& pair);
+    std::optional<std::string> act(PairUndo& pair);
+
+private:
+    Failures planBackup(PairUndo& pair, const PairDigests& digests);
+    std::optional<std::string> removeLeftover(PairUndo& pair, const std::string& name);
+
+    Disk& disk_;
+    char drive_;
+};
+
+bool holds(const Found& found, const Sha256Digest& digest)
+{
+    return found.held && found.held->digest == digest;
+}
+
+Failures Undoing::plan(PairUndo& pair)
+{
+    Failures failures;
+    if (std::optional<Failure> failure = find(pair, pair.config, pair.configFile)) {
+        failures.push_back(*failure);
+    }
+    // A pair without digests: the run had not come to its configuration
+    // file, and only its result is to be removed.
+    if (!pair.entry->digests) {
+        return failures;
+    }
+    for (auto [name, found] : {std::pair{&pair.backup, &pair.backupFile},
+                               std::pair{&pair.oldBackup, &pair.oldBackupFile}}) {
+        if (std::optional<Failure> failure = find(pair, *name, *found)) {
+            failures.push_back(*failure);
+        }
+    }
+    if (!failures.empty()) {
+        return failures;
+    }
+    const PairDigests& digests = *pair.entry->digests;
+    const std::string asItWas = "the configuration file as it was before the stopped run";
+    if (holds(pair.configFile, digests.result) && !holds(pair.configFile, digests.config)) {
+        pair.restoreConfig = true;
+        if (!holds(pair.backupFile, digests.config)) {
+            return {unexpected(pair, pair.backup, pair.backupFile,
+                               asItWas + ", which " + pair.config +
+                                   " holds the result of and is to be brought back from here")};
+        }
+    } else if (!holds(pair.configFile, digests.config)) {
+        return {unexpected(pair, pair.config, pair.configFile,
+                           asItWas + ", or that run's result")};
+    }
+    return planBackup(pair, digests);
+}
+
+// Step 2: what becomes of NAME.bak and NAME.bak.old.
+Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests)
+{
+    // NAME.bak as it stands once the configuration file is brought back.
+    const bool backupThere = pair.backupFile.held && !pair.restoreConfig;
+    const bool oldThere = pair.oldBackupFile.held.has_value();
+    if (backupThere && digests.backup && holds(pair.backupFile, *digests.backup)) {
+        // Never replaced: a NAME.bak.old beside it is a copy that the run
+        // may have left half made.
+        pair.removeOldBackup = oldThere;
+        return {};
+    }
+    if (backupThere && !holds(pair.backupFile, digests.config)) {
+        return {unexpected(pair, pair.backup, pair.backupFile,
+                           digests.backup ? "the " + pair.backup +
+                                                " from before the stopped run, or the "
+                                                "configuration file as it was before that run"
+                                          : "the configuration file as it was before the "
+                                            "stopped run, which that run copied here")};
+    }
+    // NAME.bak is the run's copy of the configuration file, or gone.
+    if (!digests.backup) {
+        pair.removeBackup = backupThere;
+        pair.removeOldBackup = oldThere;
+    } else if (oldThere) {
+        if (!holds(pair.oldBackupFile, *digests.backup)) {
+            return {unexpected(pair, pair.oldBackup, pair.oldBackupFile,
+                               "the " + pair.backup +
+                                   " from before the stopped run, which is to be brought back "
+                                   "from here")};
+        }
+        pair.restoreOldBackup = true;
+    }
+    // Else the run had removed its copy of the earlier NAME.bak already, in
+    // its last steps: NAME.bak holds the configuration file as it was.
+    return {};
+}
+
+std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::string& name)
+{
+    const Opened<FileHandle> leftover = disk_.openExisting(pair.folder, name);
+    if (leftover.error == DiskError::missing) {
+        return std::nullopt;
+    }
+    if (leftover.ok() && disk_.remove(pair.folder, leftover.handle.file(), name) == DiskError::none) {
+        return std::nullopt;
+    }
+    return "removing " + name;
+}
+
+std::optional<std::string> Undoing::act(PairUndo& pair)
+{
+    if (pair.restoreConfig) {
+        // Windows replaces no file that is open.
+        pair.configFile.file.close();
+        if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.backup, pair.config) !=
+            DiskError::none) {
+            return "bringing " + pair.config + " back from " + pair.backup;
+        }
+        pair.backupFile.file.close();
+    }
+    if (pair.removeBackup &&
+        disk_.remove(pair.folder, pair.backupFile.file.file(), pair.backup) != DiskError::none) {
+        return "removing " + pair.backup + ", which the stopped run made";
+    }
+    if (pair.restoreOldBackup) {
+        pair.backupFile.file.close();
+        if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.oldBackup,
+                         pair.backup) != DiskError::none) {
+            return "bringing " + pair.backup + " back from " + pair.oldBackup;
+        }
+    }
+    if (pair.removeOldBackup && disk_.remove(pair.folder, pair.oldBackupFile.file.file(),
+                                             pair.oldBackup) != DiskError::none) {
+        return "removing " + pair.oldBackup;
+    }
+    for (const std::string* leftover : {&pair.newBackup, &pair.result}) {
+        if (std::optional<std::string> failed = removeLeftover(pair, *leftover)) {
+            return failed;
+        }
+    }
+    if (disk_.flushFolder(pair.folder) != DiskError::none) {
+        return "forcing the names in " + namedPath(drive_, pair.folderPath) + " to the disk";
+    }
+    return std::nullopt;
+}
+
+std::string nameAfterFolder(std::string_view path)
+{
+    return std::string(path.substr(path.rfind('\\') + 1));
+}
+
+// The pair's folder, opened from the held Inetpub folder down; none when it
+// is not there (that part is not installed), a failure when it can't be
+// opened.
+std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive, PairUndo& pair,
+                                    bool& there)
+{
+    const std::string_view place = pair.entry->place.config;
+    pair.folderPath = std::string(place.substr(0, place.rfind('\\')));
+    std::string_view rest = pathFromFirstFolder(place);
+    Folder folder = *lock.folder;
+    std::string walked = firstFolderOf(pair.entry->place);
+    there = false;
+    for (std::size_t slash = rest.find('\\'); slash != std::string_view::npos;
+         slash = rest.find('\\')) {
+        walked += "\\" + std::string(rest.substr(0, slash));
+        const Opened<Folder> below = disk.openFolder(folder, rest.substr(0, slash));
+        if (below.error == DiskError::missing || below.error == DiskError::notFolder) {
+            return std::nullopt;
+        }
+        if (!below.ok()) {
+            return undoFailure(namedPath(drive, walked),
+                               std::string(message::folderUnopenable) +
+                                   std::string(message::undoLeftAlone));
+        }
+        folder = below.handle;
+        rest.remove_prefix(slash + 1);
+    }
+    pair.folder = folder;
+    there = true;
+    return std::nullopt;
+}
+
+PairUndo pairUndoOf(const JournalPair& entry)
+{
+    PairUndo pair;
+    pair.entry = &entry;
+    pair.config = nameAfterFolder(entry.place.config);
+    pair.backup = pair.config + ".bak";
+    pair.newBackup = pair.config + ".bak.tmp";
+    pair.oldBackup = pair.config + ".bak.old";
+    pair.result = nameAfterFolder(entry.place.result);
+    return pair;
+}
+
+// The journal's text, read whole; none when it can't be read.
+std::optional<std::string> textOf(const FileHandle& journal)
+{
+    std::string text(longestJournal + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if (journal.read(text.data() + size, text.size() - size, got) != DiskError::none) {
+            return std::nullopt;
+        }
+        size += got;
+        if (got == 0 || size == text.size()) {
+            break;
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+// Plans every pair of the journal, the pairs not installed left out.
+Failures planAll(Disk& disk, const RunLock& lock, char drive,
+                 const std::vector<JournalPair>& entries, std::vector<PairUndo>& pairs)
+{
+    Undoing undoing(disk, drive);
+    Failures failures;
+    for (const JournalPair& entry : entries) {
+        PairUndo pair = pairUndoOf(entry);
+        bool there = false;
+        if (std::optional<Failure> failure = openFolderOf(disk, lock, drive, pair, there)) {
+            failures.push_back(*failure);
+            continue;
+        }
+        if (!there) {
+            continue;
+        }
+        const Failures found = undoing.plan(pair);
+        failures.insert(failures.end(), found.begin(), found.end());
+        // A pair without digests whose configuration file is not there was
+        // not touched: its part is not installed.
+        if (pair.entry->digests || pair.configFile.held) {
+            pairs.push_back(std::move(pair));
+        }
+    }
+    return failures;
+}
+
+}  // namespace
+
+Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
+                        const std::vector<PairPlace>& known)
+{
+    if (!lock.folder) {
+        return {};
+    }
+    const Folder folder = *lock.folder;
+    const std::string named = lock.namedFolder + "\\" + std::string(journalName);
+    // A journal that a stopped run left half written: that run had changed
+    // nothing that its journal before, if any, does not name.
+    const Opened<FileHandle> newJournal = disk.openExisting(folder, newJournalName);
+    if (newJournal.error != DiskError::missing &&
+        (!newJournal.ok() ||
+         disk.remove(folder, newJournal.handle.file(), newJournalName) != DiskError::none)) {
+        return {undoFailure(lock.namedFolder + "\\" + std::string(newJournalName),
+                            std::string(message::undoFailed) + "removing it" +
+                                std::string(message::undoFailedEnd))};
+    }
+    Opened<FileHandle> journal = disk.openExisting(folder, journalName);
+    if (journal.error == DiskError::missing) {
+        return {};
+    }
+    if (!journal.ok()) {
+        return {{FailureKind::notCreated, named, 0, std::string(message::journalIsNoFile)}};
+    }
+    const std::optional<std::string> text = textOf(journal.handle);
+    const std::optional<std::vector<JournalPair>> entries =
+        text ? readJournalText(*text, known) : std::nullopt;
+    if (!entries) {
+        return {undoFailure(named, std::string(message::journalUnreadable))};
+    }
+    std::vector<PairUndo> pairs;
+    if (Failures failures = planAll(disk, lock, drive, *entries, pairs); !failures.empty()) {
+        return failures;
+    }
+    Undoing undoing(disk, drive);
+    for (PairUndo& pair : pairs) {
+        if (const std::optional<std::string> failed = undoing.act(pair)) {
+            return {undoFailure(named, std::string(message::undoFailed) + *failed +
+                                           std::string(message::undoFailedEnd))};
+        }
+    }
+    if (disk.remove(folder, journal.handle.file(), journalName) != DiskError::none ||
+        disk.flushFolder(folder) != DiskError::none) {
+        return {undoFailure(named, std::string(message::undoFailed) + "removing the journal" +
+                                       std::string(message::undoFailedEnd))};
+    }
+    return {};
+}
