@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -176,8 +176,7 @@ public:
         const std::string path = zeroTerminated(name);
         const int fd = retried([&] {
             return ::openat(parent.id, path.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            defaultPermissions);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultPermissions);
         });
         if (fd < 0) {
             return {{}, errorOfOpen(errno)};

@@ -400,13 +400,13 @@ NtOpened openLockFile(HANDLE folder, const std::wstring& name)
     constexpr ACCESS_MASK access = GENERIC_READ | GENERIC_WRITE;
     NtOpened opened;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        opened = openIn(folder, name, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr,
-                        noSharing);
+        opened =
+            openIn(folder, name, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, noSharing);
         if (opened.status != STATUS_OBJECT_NAME_NOT_FOUND) {
             return opened;
         }
-        opened = openIn(folder, name, access, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr,
-                        noSharing);
+        opened =
+            openIn(folder, name, access, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, noSharing);
         if (opened.status != STATUS_OBJECT_NAME_COLLISION) {
             return opened;
         }

@@ -148,8 +148,8 @@ std::string Journal::named() const
 
 Failures Journal::write(const std::vector<JournalPair>& pairs)
 {
-    const Failures failed{{FailureKind::writeFailed, named(), 0,
-                           std::string(message::journalNotWritten)}};
+    const Failures failed{
+        {FailureKind::writeFailed, named(), 0, std::string(message::journalNotWritten)}};
     if (!folder_) {
         return failed;
     }
@@ -173,8 +173,7 @@ Failures Journal::write(const std::vector<JournalPair>& pairs)
     // Windows replaces no file that is open: the journal written before is
     // closed first.
     file_.close();
-    if (disk_.rename(folder, made.handle.file(), newJournalName, journalName) !=
-        DiskError::none) {
+    if (disk_.rename(folder, made.handle.file(), newJournalName, journalName) != DiskError::none) {
         disk_.remove(folder, made.handle.file(), newJournalName);
         return failed;
     }
@@ -196,7 +195,7 @@ Failures Journal::remove()
         }
         file_ = std::move(found.handle);
     }
-    if (!file_.isOpen() ||disk_.remove(folder, file_.file(), journalName) != DiskError::none ||
+    if (!file_.isOpen() || disk_.remove(folder, file_.file(), journalName) != DiskError::none ||
         disk_.flushFolder(folder) != DiskError::none) {
         return {{FailureKind::writeFailed, named(), 0, std::string(message::journalNotRemoved)}};
     }

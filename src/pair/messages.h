@@ -74,7 +74,6 @@ inline constexpr std::string_view nothingFound =
 inline constexpr std::string_view resultNotRemoved =
     "the result of this failed run could not be removed; delete it by hand";
 
-
 // One run at a time, and the journal of a run that puts its results in place.
 inline constexpr std::string_view anotherRun =
     "another run of confpatch is patching this installation: nothing was done; run again once "

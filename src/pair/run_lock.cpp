@@ -34,12 +34,14 @@ LockTaking takeRunLock(Disk& disk, DriveLetter drive, const PairPlace& place)
     case DiskError::folder:
     case DiskError::notPlainFile:
     case DiskError::otherNames:
-        taking.failure = Failure{FailureKind::notCreated, namedPath(*drive, folderPath + "\\" + std::string(lockFileName)), 0,
-                                 std::string(message::lockIsNoFile)};
+        taking.failure = Failure{FailureKind::notCreated,
+                                 namedPath(*drive, folderPath + "\\" + std::string(lockFileName)),
+                                 0, std::string(message::lockIsNoFile)};
         break;
     default:
-        taking.failure = Failure{FailureKind::notCreated, namedPath(*drive, folderPath + "\\" + std::string(lockFileName)), 0,
-                                 std::string(message::lockNotOpened)};
+        taking.failure = Failure{FailureKind::notCreated,
+                                 namedPath(*drive, folderPath + "\\" + std::string(lockFileName)),
+                                 0, std::string(message::lockNotOpened)};
         break;
     }
     return taking;

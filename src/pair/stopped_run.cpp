@@ -71,10 +71,10 @@ public:
     Failure unexpected(const PairUndo& pair, const std::string& name, const Found& found,
                        const std::string& expected) const
     {
-        const std::string holds =
-            found.held ? "holds " + std::to_string(found.held->size) + " bytes with SHA-256 " +
-                             hexOf(found.held->digest) + ", not "
-                       : "is not there; it should hold ";
+        const std::string holds = found.held ? "holds " + std::to_string(found.held->size) +
+                                                   " bytes with SHA-256 " +
+                                                   hexOf(found.held->digest) + ", not "
+                                             : "is not there; it should hold ";
         return undoFailure(named(pair, name),
                            holds + expected + std::string(message::undoLeftAlone));
     }
@@ -125,8 +125,7 @@ Failures Undoing::plan(PairUndo& pair)
                                    " holds the result of and is to be brought back from here")};
         }
     } else if (!holds(pair.configFile, digests.config)) {
-        return {unexpected(pair, pair.config, pair.configFile,
-                           asItWas + ", or that run's result")};
+        return {unexpected(pair, pair.config, pair.configFile, asItWas + ", or that run's result")};
     }
     return planBackup(pair, digests);
 }
@@ -175,7 +174,8 @@ std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::st
     if (leftover.error == DiskError::missing) {
         return std::nullopt;
     }
-    if (leftover.ok() && disk_.remove(pair.folder, leftover.handle.file(), name) == DiskError::none) {
+    if (leftover.ok() &&
+        disk_.remove(pair.folder, leftover.handle.file(), name) == DiskError::none) {
         return std::nullopt;
     }
     return "removing " + name;
@@ -243,9 +243,8 @@ std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive,
             return std::nullopt;
         }
         if (!below.ok()) {
-            return undoFailure(namedPath(drive, walked),
-                               std::string(message::folderUnopenable) +
-                                   std::string(message::undoLeftAlone));
+            return undoFailure(namedPath(drive, walked), std::string(message::folderUnopenable) +
+                                                             std::string(message::undoLeftAlone));
         }
         folder = below.handle;
         rest.remove_prefix(slash + 1);

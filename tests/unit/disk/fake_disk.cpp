@@ -187,8 +187,12 @@ bool FakeDisk::allFilesClosed() const
 
 DiskError FakeDisk::fault(DiskStep step, std::string_view name)
 {
+    if (stopped_ && step != DiskStep::close) {
+        throw DiskStopped{};
+    }
     if (stopIn_ > 0 && --stopIn_ == 0) {
         if (step != DiskStep::close) {
+            stopped_ = true;
             throw DiskStopped{};
         }
         // A close may be a destructor's, which can't throw: the run stops

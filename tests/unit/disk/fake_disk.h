@@ -66,12 +66,19 @@ public:
                   int skip = 0);
 
     // Stops the run, as a kill would, by throwing `DiskStopped` at the
-    // `count`-th next step of any kind (counted from 1). Where that step is a
-    // close, the run stops at the first step after it that is no close: a
-    // `FileHandle` closes its file in its destructor, which can't throw, and
-    // a close changes nothing on this disk, so stopping at it or just after
-    // it leaves the same files.
-    void stopAtStep(int count) { stopIn_ = count; }
+    // `count`-th next step of any kind (counted from 1), and at every step
+    // after it: a stream that reads or writes through the disk takes what a
+    // step throws for a failure and goes on, and a stopped program takes no
+    // step at all. Where that step is a close, the run stops at the first
+    // step after it that is no close: a `FileHandle` closes its file in its
+    // destructor, which can't throw, and a close changes nothing on this
+    // disk, so stopping at it or just after it leaves the same files. 0: the
+    // run is not stopped (again).
+    void stopAtStep(int count)
+    {
+        stopIn_ = count;
+        stopped_ = false;
+    }
 
     // Whether every file that was opened has been closed.
     bool allFilesClosed() const;
@@ -132,6 +139,7 @@ private:
     std::vector<OpenFile> files_;
     std::vector<Fault> faults_;
     int stopIn_ = 0;
+    bool stopped_ = false;
 };
 
 // Thrown by a fake disk at the step where a test stops the run.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +206,263 @@ TEST(RunSequence, WhatFailsEveryPairIsToldOnce)
         EXPECT_EQ(run.status, c.status);
         ASSERT_EQ(run.messages.size(), 1U);
         EXPECT_EQ(run.messages[0], c.message);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* journalPath = "D:/Inetpub/confpatch.journal";
+constexpr const char* webBackup = "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak";
+
+using Listing = std::map<std::string, std::string>;
+
+// The installation, with a backup of the web configuration from an earlier
+// release, which putting in place keeps as NAME.bak.old for a while.
+void layWithEarlierBackup(FakeDisk& disk)
+{
+    layInstallation(disk);
+    disk.addFile(webBackup, "the web configuration of an earlier release");
+}
+
+// Everything on the drive after one whole run on a fresh installation.
+Listing afterOneRun(const std::vector<std::string>& words)
+{
+    FakeDisk disk;
+    layWithEarlierBackup(disk);
+    runOn(disk, words);
+    return disk.everythingIn("D:");
+}
+
+// The names whose bytes differ between two listings, or that only one has.
+std::string differences(const Listing& expected, const Listing& found)
+{
+    std::string names;
+    for (const auto& [name, bytes] : expected) {
+        const auto there = found.find(name);
+        if (there == found.end() || there->second != bytes) {
+            names += " " + name;
+        }
+    }
+    for (const auto& entry : found) {
+        if (expected.count(entry.first) == 0) {
+            names += " +" + entry.first;
+        }
+    }
+    return names;
+}
+
+// Runs `words`, stopped at step `stop`; whether the run was stopped.
+bool stoppedRun(FakeDisk& disk, const std::vector<std::string>& words, int stop)
+{
+    disk.stopAtStep(stop);
+    std::ostringstream told;
+    try {
+        runSequence(readCommandLine(words).request, disk, told);
+    } catch (const DiskStopped&) {
+        disk.stopAtStep(0);
+        return true;
+    }
+    return false;
+}
+
+TEST(RunSequence, ARunStoppedAtAnyStepIsUndoneByTheNextRun)
+{
+    // The next run with --apply leaves each configuration file patched once
+    // from the one before the stopped run, its NAME.bak that file, and
+    // nothing else; a run without it leaves the installation as it was
+    // before the stopped run, with its results beside.
+    for (const auto& next : {applying, release}) {
+        SCOPED_TRACE(next == applying ? "then with --apply" : "then without --apply");
+        const Listing expected = afterOneRun(next);
+        const Listing done = afterOneRun(applying);
+        int stop = 1;
+        int undone = 0;
+        for (;; ++stop) {
+            SCOPED_TRACE("stopped at step " + std::to_string(stop));
+            FakeDisk disk;
+            layWithEarlierBackup(disk);
+            if (!stoppedRun(disk, applying, stop)) {
+                break;
+            }
+            ASSERT_TRUE(disk.allFilesClosed());
+            // Stopped after its journal was removed: the run was done.
+            if (!disk.fileAt(journalPath) && disk.everythingIn("D:") == done) {
+                continue;
+            }
+            ++undone;
+            // Stopped in its last steps, once it had removed the copy of the
+            // earlier backup: undoing brings the configuration file back from
+            // NAME.bak, and the earlier backup is gone.
+            Listing left = expected;
+            if (next == release && !disk.fileAt(std::string(webBackup) + ".old") &&
+                disk.fileAt(webBackup) == web) {
+                left.erase("Inetpub/wwwroot/TLX/webconfig.xml.bak");
+            }
+            const RunTold run = runOn(disk, next);
+            EXPECT_EQ(run.status, next == applying ? 0 : 1);
+            EXPECT_TRUE(run.messages.empty()) << run.messages[0];
+            EXPECT_EQ(differences(left, disk.everythingIn("D:")), "");
+        }
+        // Every step of a run with three pairs, but its last few.
+        EXPECT_GT(undone, 60);
+        EXPECT_LT(undone, stop - 1);
+    }
+}
+
+TEST(RunSequence, AStoppedUndoingIsTakenUpAgainByTheRunAfterIt)
+{
+    const Listing expected = afterOneRun(applying);
+    int stoppedTwice = 0;
+    // Stops of the first run that leave a journal with digests, some with the
+    // configuration files replaced, some not; each undoing stopped at every
+    // step in turn.
+    for (const int first : {40, 70, 90}) {
+        for (int second = 1;; ++second) {
+            SCOPED_TRACE("stopped at step " + std::to_string(first) + ", then at step " +
+                         std::to_string(second));
+            FakeDisk disk;
+            layWithEarlierBackup(disk);
+            ASSERT_TRUE(stoppedRun(disk, applying, first));
+            if (!stoppedRun(disk, applying, second)) {
+                break;
+            }
+            // Stopped once its own run was done.
+            if (!disk.fileAt(journalPath) && disk.everythingIn("D:") == expected) {
+                continue;
+            }
+            ++stoppedTwice;
+            const RunTold run = runOn(disk, applying);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(differences(expected, disk.everythingIn("D:")), "");
+        }
+    }
+    EXPECT_GT(stoppedTwice, 100);
+}
+
+TEST(RunSequence, UndoingMeetsAFileChangedSinceTheStopAndLeavesEverythingAlone)
+{
+    const struct {
+        const char* name;
+        // The state of a stopped run to change a file in.
+        bool (*stoppedHere)(const FakeDisk& disk);
+        const char* file;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"a configuration file that held its result",
+         [](const FakeDisk& disk) { return disk.fileAt(webConfig) != web; }, webConfig,
+         R"(D:\Inetpub\wwwroot\TLX\webconfig.xml)",
+         "not the configuration file as it was before the stopped run, or that run's result"},
+        {"the backup that a configuration file is brought back from",
+         [](const FakeDisk& disk) { return disk.fileAt(webConfig) != web; }, webBackup,
+         R"(D:\Inetpub\wwwroot\TLX\webconfig.xml.bak)",
+         "not the configuration file as it was before the stopped run, which webconfig.xml "
+         "holds the result of"},
+        {"an earlier backup's copy that is to be brought back",
+         [](const FakeDisk& disk) { return disk.fileAt(webBackup) == web; },
+         "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak.old",
+         R"(D:\Inetpub\wwwroot\TLX\webconfig.xml.bak.old)",
+         "not the webconfig.xml.bak from before the stopped run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        layWithEarlierBackup(disk);
+        int stop = 1;
+        while (stoppedRun(disk, applying, stop) && !c.stoppedHere(disk)) {
+            disk = FakeDisk();
+            layWithEarlierBackup(disk);
+            ++stop;
+        }
+        ASSERT_TRUE(c.stoppedHere(disk) && disk.fileAt(journalPath));
+        disk.addFile(c.file, "changed by hand");
+        const Listing before = disk.everythingIn("D:");
+        const RunTold run = runOn(disk, applying);
+        EXPECT_EQ(run.status, 74);
+        ASSERT_EQ(run.messages.size(), 1U);
+        EXPECT_EQ(run.messages[0].rfind(
+                      std::string("confpatch: ") + c.path + ": holds 15 bytes with SHA-256 ", 0),
+                  0U)
+            << run.messages[0];
+        EXPECT_NE(run.messages[0].find(c.expected), std::string::npos) << run.messages[0];
+        EXPECT_EQ(differences(before, disk.everythingIn("D:")), "");
+    }
+}
+
+TEST(RunSequence, WhatStandsInTheInetpubFolderCanKeepARunFromStarting)
+{
+    const struct {
+        const char* name;
+        void (*lay)(FakeDisk& disk);
+        int status;
+        std::string message;
+    } cases[] = {
+        {"a link at the lock file's name",
+         [](FakeDisk& disk) { disk.addLink("D:/Inetpub/confpatch.lock"); }, 73,
+         R"(confpatch: D:\Inetpub\confpatch.lock: a link, a folder or a file with other names )"
+         "stands at the name of the lock file"},
+        {"a folder at the lock file's name",
+         [](FakeDisk& disk) { disk.addFolder("D:/Inetpub/confpatch.lock"); }, 73,
+         R"(confpatch: D:\Inetpub\confpatch.lock: a link, a folder)"},
+        {"a second name of a configuration file at the lock file's name",
+         [](FakeDisk& disk) { disk.addSecondName("D:/Inetpub/confpatch.lock", webConfig); }, 73,
+         R"(confpatch: D:\Inetpub\confpatch.lock: a link, a folder)"},
+        {"a link at the journal's name", [](FakeDisk& disk) { disk.addLink(journalPath); }, 73,
+         R"(confpatch: D:\Inetpub\confpatch.journal: a link, a folder or a file with other )"
+         "names stands at the journal's name"},
+        {"a journal that names another file",
+         [](FakeDisk& disk) {
+             disk.addFile(journalPath, "confpatch journal 1\npair ..\\..\\boot.ini output5.txt\n");
+         },
+         74,
+         R"(confpatch: D:\Inetpub\confpatch.journal: the journal of a stopped run can't be )"
+         "read as one"},
+        {"a journal of another kind", [](FakeDisk& disk) { disk.addFile(journalPath, "hello\n"); },
+         74,
+         R"(confpatch: D:\Inetpub\confpatch.journal: the journal of a stopped run can't be )"
+         "read as one"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& words : {applying, release}) {
+            SCOPED_TRACE(std::string(c.name) + (words == applying ? ", --apply" : ""));
+            FakeDisk disk;
+            layInstallation(disk);
+            // The lock file, as the runs before left it.
+            disk.addFile("D:/Inetpub/confpatch.lock", "");
+            c.lay(disk);
+            const Listing before = disk.everythingIn("D:");
+            const RunTold run = runOn(disk, words);
+            EXPECT_EQ(run.status, c.status);
+            ASSERT_EQ(run.messages.size(), 1U);
+            EXPECT_EQ(run.messages[0].rfind(c.message, 0), 0U) << run.messages[0];
+            EXPECT_EQ(differences(before, disk.everythingIn("D:")), "");
+        }
+    }
+}
+
+TEST(RunSequence, ARunThatFindsTheLockHeldTouchesNothing)
+{
+    for (const auto& words : {applying, release}) {
+        SCOPED_TRACE(words == applying ? "--apply" : "results beside");
+        FakeDisk disk;
+        layInstallation(disk);
+        // Another run, on the same disk, holds the lock.
+        const Opened<Folder> root = disk.openRoot("D:");
+        const Opened<Folder> inetpub = disk.openFolder(root.handle, "Inetpub");
+        Opened<FileHandle> other = disk.openLock(inetpub.handle, "confpatch.lock");
+        ASSERT_TRUE(other.ok());
+        const Listing before = disk.everythingIn("D:");
+        std::ostringstream told;
+        EXPECT_EQ(runSequence(readCommandLine(words).request, disk, told), 75);
+        EXPECT_EQ(told.str(), "confpatch: D:\\Inetpub: another run of confpatch is patching "
+                              "this installation: nothing was done; run again once it has "
+                              "ended\n");
+        EXPECT_EQ(differences(before, disk.everythingIn("D:")), "");
+        // Once the other run has ended, the lock is free.
+        other.handle.close();
+        EXPECT_EQ(runOn(disk, words).status, words == applying ? 0 : 1);
     }
 }
 
