@@ -160,10 +160,12 @@ expect_patched() {
 
 # expect_drive WHEN: the portal's folder is the expected installation, byte
 # for byte, with a link where a link is expected, leading to the same place;
-# and what links lead to off the drive is as it was planted.
+# and what links lead to off the drive is as it was planted. The lock file
+# that every run of confpatch leaves in the Inetpub folder, empty, is not
+# compared.
 expect_drive() {
     local differences
-    differences=$(diff -r --no-dereference "$expected" "$inetpub" 2>&1) ||
+    differences=$(diff -r --no-dereference -x confpatch.lock "$expected" "$inetpub" 2>&1) ||
         fail "$1, the drive differs from what was expected:"$'\n'"$(head -c 1500 <<<"$differences")"
     differences=$(diff -r --no-dereference "$outside.as-planted" "$outside" 2>&1) ||
         fail "$1, what a link leads to was changed:"$'\n'"$(head -c 1500 <<<"$differences")"
@@ -454,5 +456,75 @@ status=$?
 [ "$status" = 0 ] || fail "the last uninstall: exit status $status: $(head -c 400 "$scratch/output")"
 expect_tools_folder
 expect_msi_product no
+
+# A confpatch.exe killed while the NSIS installer runs it: under Wine it
+# returns 0, and the journal that it leaves aborts the installation. The next
+# installation undoes the stopped run first, and patches each configuration
+# file once. The configuration files are grown to about 20 MB by comment
+# lines, so that the kill lands while confpatch.exe works; what one run makes
+# of them is taken from a run of confpatch.exe without --apply.
+begin_case "a killed confpatch.exe aborts the installation, and the next one patches once, nsis"
+lay_out_sample
+comment_line=$(printf '<!-- %0100d -->\r' 0)
+for config in "${configs[@]}"; do
+    yes "$comment_line" | head -n 190000 >>"$inetpub/$config"
+    cp "$inetpub/$config" "$expected/$config"
+done
+wine "$confpatch_exe" edition en,de en 2.1.4 N >/dev/null 2>&1
+results=(wwwroot/TLX/output5.txt Skyloom/portal/output6.txt DbServices/output2.txt)
+for i in "${!configs[@]}"; do
+    mv "$expected/${configs[i]}" "$expected/${configs[i]}.bak"
+    mv "$inetpub/${results[i]}" "$expected/${configs[i]}"
+done
+rm -f "$inetpub/confpatch.lock"
+# wine starts a Windows program as a grandchild, which leaves it to init: run
+# the installer below a subreaper, so that confpatch.exe stays a descendant of
+# this test, found by its process id.
+python3 -c 'import ctypes, os, sys
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)
+child = os.fork()
+if child == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+while True:
+    pid, status = os.wait()
+    if pid == child:
+        sys.exit(os.waitstatus_to_exitcode(status) % 256)' wine "$scratch/build/setup-2.1.4.exe" /S '/D=N:\Inetpub' \
+    >"$scratch/output" 2>&1 &
+installer=$!
+# descendants PID: the processes below PID.
+descendants() {
+    local child
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+confpatch_pid=""
+for ((tries = 0; tries < 600 && ${#confpatch_pid} == 0; tries++)); do
+    sleep 0.05
+    [ -e "$inetpub/${results[0]}" ] || continue
+    for pid in $(descendants "$installer"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'confpatch\.exe --apply' && confpatch_pid=$pid
+    done
+done
+if [ -z "$confpatch_pid" ]; then
+    fail "confpatch.exe was not found running below the installer"
+else
+    kill -KILL "$confpatch_pid"
+fi
+wait "$installer"
+status=$?
+echo "a killed confpatch.exe, nsis: status $status"
+[ "$status" = "${failed_status[nsis]}" ] ||
+    fail "exit status $status, expected ${failed_status[nsis]}: $(head -c 400 "$scratch/output")"
+[ -e "$inetpub/confpatch.journal" ] || fail "the killed run left no journal"
+expect_tools_folder
+expect_registry nsis
+nsis_install 2.1.4 >"$scratch/output" 2>&1
+status=$?
+echo "the installation after it, nsis: status $status"
+[ "$status" = 0 ] || fail "the next installation: exit status $status: $(head -c 400 "$scratch/output")"
+expect_drive "after the next installation"
+nsis_uninstall 2.1.4 >/dev/null 2>&1
 
 summary

@@ -2,6 +2,7 @@
 # confpatch.exe needs no DLL beside it, the end-to-end cases on real drive
 # letters, whose results must match those of the Linux build byte for byte,
 # links and files that are no files planted in the installation's folders,
+# runs killed at random moments and two runs at once,
 # configuration files with the read-only attribute or locked by another
 # program, and the sample installers of examples/installers.
 # tests/CMakeLists.txt includes this file in a cross build.
@@ -79,6 +80,16 @@ function(add_windows_tests target)
   set_tests_properties(apply PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     SKIP_RETURN_CODE 77)
+
+  # Runs with --apply killed at random moments, then run again, and two runs
+  # at once, on drive S of the prefix.
+  add_test(NAME stopped_runs
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stopped_runs.sh
+      --wine ${CONFPATCH_WINEPREFIX} $<TARGET_FILE:confpatch> ${PROJECT_SOURCE_DIR}/examples)
+  set_tests_properties(stopped_runs PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    SKIP_RETURN_CODE 77
+    TIMEOUT 900)
 
   # The sample installers of examples/installers, built with makensis and wixl
   # and run under Wine on drive N of the prefix, which no other test maps.

@@ -26,9 +26,15 @@
 ;   wrote, and exits with 64, 65, 66, 73 or 74. Should undoing fail too, its
 ;   messages say which name holds what.
 ;
-; The macro lets the installation go on when the status is 0, and on nothing
-; else: on any other status, or when the program did not start, it aborts the
-; installation.
+; - A run that is stopped (killed, the machine stopped) leaves its journal,
+;   INETPUB\confpatch.journal, which the next run of the program undoes
+;   first; a killed program may still return 0 (under Wine it does).
+; - While another run patches the same installation, it exits with 75 at
+;   once, touching nothing.
+;
+; The macro lets the installation go on when the status is 0 and no journal
+; is left, and on nothing else: on any other status, a journal left behind, or
+; when the program did not start, it aborts the installation.
 ;
 ; confpatch.exe writes one line per failure, such as
 ; "confpatch: D:\Inetpub\DbServices\DbConfig.xml:15: ...". The macro shows
@@ -111,9 +117,12 @@
     ${If} $R0 >= ${_CONFPATCH_OUTPUT_KEPT}
       DetailPrint "(Only the first ${_CONFPATCH_OUTPUT_KEPT} characters of confpatch.exe's messages are shown; run it in a console to see them all.)"
     ${EndIf}
-    ; With --apply, 0 alone says that the results are in place.
+    ; With --apply, 0 alone says that the results are in place; and a run
+    ; that was killed, which may return 0 too, leaves its journal.
     ${If} $R2 != 0
       StrCpy $R4 "confpatch.exe failed with status $R2"
+    ${ElseIf} ${FileExists} "$R3\confpatch.journal"
+      StrCpy $R4 "confpatch.exe was stopped before it ended (its journal, $R3\confpatch.journal, is left); run the installation again, which undoes what it did first"
     ${EndIf}
   ${EndIf}
 
