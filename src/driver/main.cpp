@@ -39,8 +39,13 @@ constexpr const char* description =
     "           of its own, or a folder on its way is a link), or none was found\n"
     "  73       a result file can't be created, or a link or a second name of a file\n"
     "           stands at its name\n"
-    "  74       writing a result file, or putting it in place, failed\n"
-    "On 65 to 74 apply no result; each failure is told on standard error.\n";
+    "  74       writing a result file, or putting it in place, failed, or a stopped\n"
+    "           run's journal names a file changed since, which is left as it is\n"
+    "  75       another run is patching this installation; nothing was done\n"
+    "On 65 to 75 apply no result; each failure is told on standard error.\n"
+    "\n"
+    "A run stopped with --apply leaves DRIVE:\\Inetpub\\confpatch.journal, and the\n"
+    "next run undoes it first: after a stop, run the same command again.\n";
 
 }  // namespace
 
