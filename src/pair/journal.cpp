@@ -19,9 +19,6 @@ constexpr std::string_view guidance =
     "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
     "# \"backup\" that of its NAME.bak before the run (none: there was none).\n";
 
-// The longest journal read: three pairs take well under a KiB.
-constexpr std::size_t longestJournal = 64 * 1024;
-
 std::string digestLine(std::string_view key, const Sha256Digest& digest)
 {
     return std::string(key) + " " + hexOf(digest) + "\n";
@@ -148,7 +145,7 @@ std::string Journal::named() const
 
 Failures Journal::write(const std::vector<JournalPair>& pairs)
 {
-    const Failures failed{
+    Failures failed{
         {FailureKind::writeFailed, named(), 0, std::string(message::journalNotWritten)}};
     if (!folder_) {
         return failed;

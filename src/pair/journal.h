@@ -39,6 +39,9 @@ inline constexpr std::string_view journalName = "confpatch.journal";
 // A journal being written, renamed to `journalName` once it is whole.
 inline constexpr std::string_view newJournalName = "confpatch.journal.tmp";
 
+// The longest journal that is read: three pairs take well under a KiB.
+inline constexpr std::size_t longestJournal = std::size_t{64} * 1024;
+
 // What the journal holds of a pair about to be put in place.
 struct PairDigests {
     Sha256Digest config{};

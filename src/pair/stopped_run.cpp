@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t longestJournal = 64 * 1024;
-
 // A file found at a name, held open, and what it holds; `held` is none when
 // nothing stands at the name.
 struct Found {
@@ -83,7 +81,7 @@ public:
     std::optional<std::string> act(PairUndo& pair);
 
 private:
-    Failures planBackup(PairUndo& pair, const PairDigests& digests);
+    Failures planBackup(PairUndo& pair, const PairDigests& digests) const;
     std::optional<std::string> removeLeftover(PairUndo& pair, const std::string& name);
 
     Disk& disk_;
@@ -131,7 +129,7 @@ Failures Undoing::plan(PairUndo& pair)
 }
 
 // Step 2: what becomes of NAME.bak and NAME.bak.old.
-Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests)
+Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
 {
     // NAME.bak as it stands once the configuration file is brought back.
     const bool backupThere = pair.backupFile.held && !pair.restoreConfig;
