@@ -118,30 +118,34 @@ echo "a whole run with --apply on three configuration files of $(stat -c %s "ori
 
 seconds_of() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-# Conditions that a kill may wait for: the first backup being made, and the
-# web configuration replaced.
-backup_begun() { [ -e "$inetpub/${configs[0]}.bak.tmp" ] || [ -e "$inetpub/${configs[0]}.bak" ]; }
-web_replaced() { [ "$(stat -c %i "$inetpub/${configs[0]}" 2>/dev/null)" != "$web_inode" ]; }
+# Conditions that a kill may wait for: the backup of the first pair begun,
+# and that of the last one, which putting in place makes in turn before it
+# replaces the configuration files; and the first configuration replaced.
+first_backup_begun() { [ -e "$inetpub/${configs[0]}.bak.tmp" ] || [ -e "$inetpub/${configs[0]}.bak" ]; }
+last_backup_begun() { [ -e "$inetpub/${configs[2]}.bak.tmp" ] || [ -e "$inetpub/${configs[2]}.bak" ]; }
+first_replaced() { [ "$(stat -c %i "$inetpub/${configs[0]}" 2>/dev/null)" != "$first_inode" ]; }
 
 # wait_for CONDITION: polls until CONDITION holds or the run has ended.
 wait_for() {
     while kill -0 "$pid" 2>/dev/null && ! "$1"; do sleep 0.01; done
 }
 
-# Most of a run is spent writing and checking its results, a short part
-# putting them in place: a third of the kills come at a random moment of the
-# whole run, a third at one soon after the first backup is begun, and a third
-# soon after the web configuration is replaced.
+# Most of a run is spent writing and checking its results, a short part (a
+# tenth, natively) putting them in place: a quarter of the kills come at a
+# random moment of the whole run, the others within 30 ms of one of the
+# conditions above.
 declare -A outcomes=()
 for ((kill_number = 1; kill_number <= kills; kill_number++)); do
-    case $((kill_number % 3)) in
+    case $((kill_number % 4)) in
     0) when=start delay_ms=$((RANDOM * (run_ms + run_ms / 10) / 32768)) ;;
-    1) when=backup_begun delay_ms=$((RANDOM * (run_ms / 5) / 32768)) ;;
-    2) when=web_replaced delay_ms=$((RANDOM * (run_ms / 20) / 32768)) ;;
+    1) when=first_backup_begun ;;
+    2) when=last_backup_begun ;;
+    3) when=first_replaced ;;
     esac
+    [ "$when" = start ] || delay_ms=$((RANDOM * 30 / 32768))
     begin_case "killed $delay_ms ms after $when (kill $kill_number)"
     fresh_drive
-    web_inode=$(stat -c %i "$inetpub/${configs[0]}")
+    first_inode=$(stat -c %i "$inetpub/${configs[0]}")
     "${run_program[@]}" --apply "${arguments[@]}" >/dev/null 2>&1 &
     pid=$!
     [ "$when" = start ] || wait_for "$when"
