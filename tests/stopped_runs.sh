@@ -31,6 +31,11 @@ trap '[ -n "$mapped_drive" ] && rm -f "$mapped_drive"; rm -rf "$scratch"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 cd "$scratch" || exit 1
 
+# The kills land by timing on a program that runs at full speed: under the
+# sanitizers a run takes many times as long, and the tests on the disk in
+# memory, which run there too, stop a run at every step instead.
+[ -n "${CONFPATCH_SANITIZED-}" ] && skip_all "the program is built with the sanitizers"
+
 drive=D
 run_program=("$program")
 if [ -n "$wine_prefix" ]; then
