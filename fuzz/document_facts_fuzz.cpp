@@ -93,6 +93,24 @@ bool sameFacts(const DocumentFacts& a, const DocumentFacts& b)
            a.wfsWithoutCrsUri == b.wfsWithoutCrsUri && a.mysqlAccounts == b.mysqlAccounts;
 }
 
+// The same facts, as far as expat tells them alike for a byte document and for
+// the UTF-8 of a UTF-16 one: after the document element, a '<' followed by a
+// character that starts no name is "junk after document element" read as
+// UTF-8, where it is an invalid token read a byte at a time. Both are not
+// well-formed, at the same line.
+bool sameAcrossEncodings(const DocumentFacts& a, const DocumentFacts& b)
+{
+    const auto words = [](const DocumentFacts& facts) {
+        return facts.failure == "junk after document element" ? "not well-formed (invalid token)"
+                                                              : facts.failure;
+    };
+    DocumentFacts alikeA = a;
+    DocumentFacts alikeB = b;
+    alikeA.failure = words(a);
+    alikeB.failure = words(b);
+    return sameFacts(alikeA, alikeB);
+}
+
 // Whether `text`, each byte one character, can't be well-formed XML for its
 // characters alone: it starts with a character that no document starts with,
 // or holds a control character that XML doesn't allow.
@@ -213,8 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           FileEncoding::bytes, valuesKept);
     for (const FileEncoding encoding : encodings) {
         const std::string encoded = encode(text, encoding);
-        REQUIRE(sameFacts(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept),
-                          encoding == FileEncoding::bytes ? asBytes : asText));
+        REQUIRE(sameAcrossEncodings(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept),
+                                    encoding == FileEncoding::bytes ? asBytes : asText));
     }
 
     const std::optional<std::size_t> at = beforeFirstElement(text);
