@@ -3,6 +3,7 @@
 #include "check/document_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,20 +33,28 @@ struct AccountInProgress {
     Account account;
 };
 
-const XML_Char* attributeOf(const XML_Char** attributes, std::string_view name)
+// Names are compared where the parser keeps them, without a string of their
+// own: every element passes through here, and most names differ from the
+// one sought at their first character.
+bool is(const XML_Char* name, const char* expected)
+{
+    return name[0] == expected[0] && std::strcmp(name, expected) == 0;
+}
+
+const XML_Char* attributeOf(const XML_Char** attributes, const char* name)
 {
     for (; *attributes != nullptr; attributes += 2) {
-        if (name == *attributes) {
+        if (is(*attributes, name)) {
             return attributes[1];
         }
     }
     return nullptr;
 }
 
-bool attributeIs(const XML_Char** attributes, std::string_view name, std::string_view value)
+bool attributeIs(const XML_Char** attributes, const char* name, const char* value)
 {
     const XML_Char* found = attributeOf(attributes, name);
-    return found != nullptr && value == found;
+    return found != nullptr && is(found, value);
 }
 
 bool isXmlWhitespace(char c)
@@ -67,10 +76,15 @@ void trimXmlWhitespace(std::optional<std::string>& text)
 // element or one piece of character data and keeps only what a fact needs.
 class FactGatherer {
 public:
+    // The keys of the document's settings are kept in `facts`, or, when
+    // `against` is given, which of its keys they name.
     FactGatherer(XML_Parser parser, const std::vector<std::string_view>& valuesKept,
-                 DocumentFacts& facts)
-        : parser_(parser), valuesKept_(valuesKept), facts_(facts)
+                 const SettingKeys* against, DocumentFacts& facts)
+        : parser_(parser), valuesKept_(valuesKept), against_(against), facts_(facts)
     {
+        if (against != nullptr) {
+            facts.keysNamed.assign(against->places(), false);
+        }
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &FactGatherer::onStart, &FactGatherer::onEnd);
     }
@@ -91,17 +105,18 @@ private:
 
     std::size_t line() const { return XML_GetCurrentLineNumber(parser_); }
 
-    void start(std::string_view name, const XML_Char** attributes)
+    void start(const XML_Char* name, const XML_Char** attributes)
     {
         OpenElement* parent = open_.empty() ? nullptr : &open_.back();
         const Kind parentKind = parent != nullptr ? parent->kind : Kind::other;
-        if (name == "add") {
+        // A setting is none of the elements that the other facts are about.
+        const bool setting = is(name, "add");
+        if (setting) {
             noteSetting(attributes);
-        }
-        if (parentKind == Kind::wfs && name == "CrsUri") {
+        } else if (parentKind == Kind::wfs && is(name, "CrsUri")) {
             parent->seen = true;
         }
-        const Kind kind = kindOf(name, attributes, parentKind);
+        const Kind kind = setting ? Kind::other : kindOf(name, attributes, parentKind);
         // Only the elements that a fact is about need their line.
         const std::size_t at = kind == Kind::other ? 0 : line();
         open_.push_back({kind, at});
@@ -112,34 +127,39 @@ private:
     }
 
     // Character data is looked at only where a fact needs it: the parser
-    // hands it over, converted to UTF-8, only while a handler is set.
+    // hands it over, converted to UTF-8, only while a handler is set. An
+    // appSettings element that holds text already needs none.
     void followText()
     {
-        const Kind holder = open_.empty() ? Kind::other : open_.back().kind;
-        const bool wanted = holder == Kind::appSettings || holder == Kind::accountUser ||
-                            holder == Kind::accountPassword;
-        XML_SetCharacterDataHandler(parser_, wanted ? &FactGatherer::onText : nullptr);
+        const OpenElement* holder = open_.empty() ? nullptr : &open_.back();
+        const Kind kind = holder != nullptr ? holder->kind : Kind::other;
+        const bool wanted = (kind == Kind::appSettings && !holder->seen) ||
+                            kind == Kind::accountUser || kind == Kind::accountPassword;
+        if (wanted != followingText_) {
+            XML_SetCharacterDataHandler(parser_, wanted ? &FactGatherer::onText : nullptr);
+            followingText_ = wanted;
+        }
     }
 
-    Kind kindOf(std::string_view name, const XML_Char** attributes, Kind parentKind)
+    Kind kindOf(const XML_Char* name, const XML_Char** attributes, Kind parentKind)
     {
-        if (name == "appSettings") {
+        if (is(name, "appSettings")) {
             return Kind::appSettings;
         }
-        if (name == "WFS") {
+        if (is(name, "WFS")) {
             return Kind::wfs;
         }
-        if (name == "Database" && attributeIs(attributes, "name", "MYSQL") &&
+        if (is(name, "Database") && attributeIs(attributes, "name", "MYSQL") &&
             attributeIs(attributes, "enabled", "true")) {
             return Kind::mysqlDatabase;
         }
         if (parentKind == Kind::mysqlDatabase) {
             Account& account = accounts_.back().account;
-            if (name == "user" && !account.user) {
+            if (is(name, "user") && !account.user) {
                 account.user.emplace();
                 return Kind::accountUser;
             }
-            if (name == "password" && !account.password) {
+            if (is(name, "password") && !account.password) {
                 account.password.emplace();
                 return Kind::accountPassword;
             }
@@ -149,18 +169,20 @@ private:
 
     void noteSetting(const XML_Char** attributes)
     {
-        const XML_Char* key = attributeOf(attributes, "key");
-        if (key == nullptr) {
+        const XML_Char* found = attributeOf(attributes, "key");
+        if (found == nullptr) {
             return;
         }
-        auto found = facts_.settings.find(std::string_view(key));
-        if (found == facts_.settings.end()) {
-            found = facts_.settings.emplace(key, Setting{}).first;
+        const std::string_view key(found);
+        if (against_ == nullptr) {
+            facts_.settings.note(key, line());
+        } else if (const std::optional<std::size_t> place = against_->placeOf(key)) {
+            facts_.keysNamed[*place] = true;
         }
-        Setting& setting = found->second;
-        setting.line = line();
-        if (std::find(valuesKept_.begin(), valuesKept_.end(), found->first) != valuesKept_.end()) {
+        if (std::find(valuesKept_.begin(), valuesKept_.end(), key) != valuesKept_.end()) {
             const XML_Char* value = attributeOf(attributes, "value");
+            Setting& setting = facts_.keptSettings[std::string(key)];
+            setting.line = line();
             setting.value = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
         }
     }
@@ -205,7 +227,10 @@ private:
         OpenElement& holder = open_.back();
         switch (holder.kind) {
         case Kind::appSettings:
-            holder.seen = holder.seen || !std::all_of(piece.begin(), piece.end(), isXmlWhitespace);
+            if (!std::all_of(piece.begin(), piece.end(), isXmlWhitespace)) {
+                holder.seen = true;
+                followText();
+            }
             break;
         case Kind::accountUser:
             accounts_.back().account.user->append(piece);
@@ -220,23 +245,38 @@ private:
 
     XML_Parser parser_;
     const std::vector<std::string_view>& valuesKept_;
+    const SettingKeys* against_;
     DocumentFacts& facts_;
     std::vector<OpenElement> open_;
     std::vector<AccountInProgress> accounts_;
+    bool followingText_ = false;
 };
+
+DocumentFacts readFacts(const ByteSource& source, FileEncoding encoding,
+                        const std::vector<std::string_view>& valuesKept, const SettingKeys* against)
+{
+    DocumentFacts facts;
+    const Parser parser = parserFor(encoding, facts);
+    if (parser) {
+        FactGatherer gatherer(parser.get(), valuesKept, against, facts);
+        parseDocument(parser.get(), source, encoding, facts);
+    }
+    return facts;
+}
 
 }  // namespace
 
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
                                 const std::vector<std::string_view>& valuesKept)
 {
-    DocumentFacts facts;
-    const Parser parser = parserFor(encoding, facts);
-    if (parser) {
-        FactGatherer gatherer(parser.get(), valuesKept, facts);
-        parseDocument(parser.get(), source, encoding, facts);
-    }
-    return facts;
+    return readFacts(source, encoding, valuesKept, nullptr);
+}
+
+DocumentFacts readDocumentFactsAgainst(const ByteSource& source, FileEncoding encoding,
+                                       const std::vector<std::string_view>& valuesKept,
+                                       const SettingKeys& keys)
+{
+    return readFacts(source, encoding, valuesKept, &keys);
 }
 
 DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding)

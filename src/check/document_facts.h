@@ -5,6 +5,7 @@
 // its settings, and what stands inside its appSettings, WFS and MYSQL
 // Database elements. Nothing else of the document is kept.
 
+#include "check/setting_keys.h"
 #include "text/byte_source.h"
 #include "text/file_encoding.h"
 
@@ -27,13 +28,15 @@ enum class Reading {
 
 // A setting: an `add` element with a `key` attribute, anywhere in the
 // document. Of several with the same key, the last one in document order
-// takes effect, and it is the one described.
+// takes effect, and it is the one described. The settings whose values are
+// kept are described this way; of the others, the key and the line alone
+// are kept (`SettingKeys`).
 struct Setting {
     // The line of its start tag, counted from 1, as the parser counts lines
     // (a CR alone ends a line too).
     std::size_t line = 0;
-    // Its `value` attribute in UTF-8, references resolved, when the reader was
-    // asked to keep the value of this key and the element has one.
+    // Its `value` attribute in UTF-8, references resolved, when the element
+    // has one.
     std::optional<std::string> value;
 };
 
@@ -68,9 +71,17 @@ struct DocumentFacts {
     std::size_t failureLine = 0;
     std::string failure;
 
-    // The settings by key; how many there are depends on the keys, not on the
-    // length of the document.
-    std::map<std::string, Setting, std::less<>> settings;
+    // The keys of the settings, each with the line of its last setting; how
+    // many there are depends on the keys, not on the length of the document.
+    // Left empty for a document read against the keys of another
+    // (`readDocumentFactsAgainst`), which tells `keysNamed` instead.
+    SettingKeys settings;
+    // Read against the keys of another document: for each of their places,
+    // whether a setting of this document names the key that it holds.
+    std::vector<bool> keysNamed;
+    // The settings of the keys whose values the reader was asked to keep, by
+    // key: only the keys that a setting names are here.
+    std::map<std::string, Setting, std::less<>> keptSettings;
     // The lines of the appSettings elements that hold text other than
     // whitespace directly inside them (not inside their children; comments
     // are not text).
@@ -83,8 +94,8 @@ struct DocumentFacts {
 };
 
 // Reads the document that `source` gives, in chunks, and tells its facts. The
-// value of a setting is kept only for the keys in `valuesKept`: a value may be
-// as long as a file's longest line.
+// value and line of a setting are kept only for the keys in `valuesKept`: a
+// value may be as long as a file's longest line.
 //
 // A document in bytes (UTF-8, ANSI) is parsed as ISO-8859-1, whatever its
 // XML declaration says, after its UTF-8 mark if it has one: every byte is a
@@ -97,6 +108,14 @@ struct DocumentFacts {
 // in any other encoding is not parsed, and is not well-formed.
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
                                 const std::vector<std::string_view>& valuesKept = {});
+
+// Reads the document that `source` gives as `readDocumentFacts` does, but
+// keeps of its settings only which keys of `keys` they name (`keysNamed`),
+// and the settings of the keys in `valuesKept`: a result read against its
+// configuration's keys costs no memory for them.
+DocumentFacts readDocumentFactsAgainst(const ByteSource& source, FileEncoding encoding,
+                                       const std::vector<std::string_view>& valuesKept,
+                                       const SettingKeys& keys);
 
 // Reads the document that `source` gives only to tell whether it is
 // well-formed, as `readDocumentFacts` reads it: the facts about its contents

@@ -3,6 +3,7 @@
 #include "patches/release.h"
 #include "text/encoded_text.h"
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 
@@ -76,16 +77,26 @@ CheckFindings whenBothParse(const DocumentFacts& config, const DocumentFacts& re
     return findings;
 }
 
+// The result is read against the configuration's keys: a key is held when a
+// setting of the result names the very same key (`SettingKeys` compares the
+// names themselves). A result read otherwise holds none of them, and loses
+// them all. The lost keys are told in the order of their names.
 void checkNoSettingLost(const DocumentFacts& config, const DocumentFacts& result,
                         CheckFindings& findings)
 {
-    for (const auto& [key, setting] : config.settings) {
-        if (result.settings.count(key) == 0) {
-            findings.push_back({0, "no setting lost: " + shown(key) + " (line " +
-                                       std::to_string(setting.line) +
-                                       " of the configuration) is not among the result's "
-                                       "settings"});
+    std::vector<SettingKeys::Key> lost;
+    for (std::size_t place = 0; place < config.settings.places(); ++place) {
+        const std::optional<SettingKeys::Key> key = config.settings.keyAt(place);
+        if (key && !(place < result.keysNamed.size() && result.keysNamed[place])) {
+            lost.push_back(*key);
         }
+    }
+    std::sort(lost.begin(), lost.end(),
+              [](const SettingKeys::Key& a, const SettingKeys::Key& b) { return a.name < b.name; });
+    for (const SettingKeys::Key& key : lost) {
+        findings.push_back({0, "no setting lost: " + shown(key.name) + " (line " +
+                                   std::to_string(key.line) +
+                                   " of the configuration) is not among the result's settings"});
     }
 }
 
@@ -94,8 +105,8 @@ void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
                        const WrittenKeys& written, CheckFindings& findings)
 {
     const std::string rule = "release values take effect: " + std::string(key.key);
-    const auto found = result.settings.find(key.key);
-    if (found == result.settings.end()) {
+    const auto found = result.keptSettings.find(key.key);
+    if (found == result.keptSettings.end()) {
         if (written.count(key.key) != 0) {
             findings.push_back({0, rule + " was written, but is not among the result's settings "
                                           "(is it inside a comment?)"});
@@ -161,7 +172,7 @@ std::optional<std::string> valueAsRead(std::string_view written, FileEncoding en
     if (facts.reading != Reading::wellFormed) {
         return std::nullopt;
     }
-    return facts.settings.at(std::string(key)).value;
+    return facts.keptSettings.at(std::string(key)).value;
 }
 
 CheckFindings webFindings(const DocumentFacts& config, const DocumentFacts& result,
@@ -208,8 +219,10 @@ CheckFindings checkWebResult(const ByteSource& config, const ByteSource& result,
     if (configFacts.reading != Reading::wellFormed) {
         return {};
     }
-    return webFindings(configFacts, readDocumentFacts(result, encoding, releaseKeyNames()), release,
-                       encoding, written);
+    return webFindings(
+        configFacts,
+        readDocumentFactsAgainst(result, encoding, releaseKeyNames(), configFacts.settings),
+        release, encoding, written);
 }
 
 CheckFindings checkServerResult(const ByteSource& config, const ByteSource& result,

@@ -60,8 +60,9 @@ CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
                             FileEncoding encoding);
 
 // The rules themselves, over the facts of a configuration file and of its
-// result, the result's read with the values of `releaseKeys` kept. The checks
-// above read the two documents and call these.
+// result, the web result's read against the configuration's keys
+// (`readDocumentFactsAgainst`) with the values of `releaseKeys` kept. The
+// checks above read the two documents and call these.
 
 // The keys whose values come from the command line, each with the value that
 // the web patch writes for it.

@@ -30,12 +30,25 @@ DocumentFacts factsOf(const std::string& document, FileEncoding encoding = FileE
 std::string valueOfK(const DocumentFacts& facts)
 {
     EXPECT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
-    const auto found = facts.settings.find("k");
-    if (found == facts.settings.end() || !found->second.value) {
+    const auto found = facts.keptSettings.find("k");
+    if (found == facts.keptSettings.end() || !found->second.value) {
         ADD_FAILURE() << "no value of k";
         return {};
     }
     return *found->second.value;
+}
+
+// Each key and its line, as the facts keep them.
+std::map<std::string, std::size_t> linesOf(const SettingKeys& keys)
+{
+    std::map<std::string, std::size_t> lines;
+    for (std::size_t place = 0; place < keys.places(); ++place) {
+        if (const std::optional<SettingKeys::Key> key = keys.keyAt(place)) {
+            EXPECT_TRUE(lines.emplace(key->name, key->line).second) << key->name;
+        }
+    }
+    EXPECT_EQ(lines.size(), keys.size());
+    return lines;
 }
 
 struct EncodingCase {
@@ -154,7 +167,7 @@ TEST(DocumentFacts, HandsALongTokenOverInGrowingChunks)
         return source(bytes, size);
     };
     const DocumentFacts facts = readDocumentFacts(counted, FileEncoding::bytes, {"k"});
-    EXPECT_EQ(facts.settings.at("k").value->size(), valueSize);
+    EXPECT_EQ(facts.keptSettings.at("k").value->size(), valueSize);
     // In chunks of 64 KiB, it would take 256 reads.
     EXPECT_LT(reads, 20U);
 }
@@ -186,20 +199,47 @@ TEST(DocumentFacts, SettingsAreTheLastAddElementOfEachKeyAnywhere)
                                         "  <!-- <add key=\"commented\" value=\"x\"/> -->\n"
                                         "</configuration>");
     ASSERT_EQ(facts.reading, Reading::wellFormed);
-    std::map<std::string, std::size_t> lines;
-    for (const auto& [key, setting] : facts.settings) {
-        lines[key] = setting.line;
-    }
-    EXPECT_EQ(lines, (std::map<std::string, std::size_t>{{"k", 4}, {"other", 7}, {"bare", 8}}));
-    EXPECT_EQ(facts.settings.at("k").value, "last");
-    EXPECT_EQ(facts.settings.at("other").value, std::nullopt);
+    EXPECT_EQ(linesOf(facts.settings),
+              (std::map<std::string, std::size_t>{{"k", 4}, {"other", 7}, {"bare", 8}}));
+    EXPECT_EQ(facts.keptSettings.at("k").value, "last");
+    EXPECT_EQ(facts.keptSettings.at("k").line, 4U);
+    EXPECT_EQ(facts.keptSettings.count("other"), 0U);
 }
 
 TEST(DocumentFacts, AValueKeptHasNoValueWithoutItsAttribute)
 {
     const DocumentFacts facts = factsOf(R"(<c><add key="k" value="v"/><add key="k"/></c>)");
-    ASSERT_EQ(facts.settings.count("k"), 1U);
-    EXPECT_EQ(facts.settings.at("k").value, std::nullopt);
+    ASSERT_EQ(facts.keptSettings.count("k"), 1U);
+    EXPECT_EQ(facts.keptSettings.at("k").value, std::nullopt);
+    EXPECT_EQ(linesOf(facts.settings), (std::map<std::string, std::size_t>{{"k", 1}}));
+}
+
+// A result is read against its configuration's keys: of its own settings,
+// only which of those keys they name is kept, and the kept values.
+TEST(DocumentFacts, ReadAgainstKeysTellsWhichOfThemAreNamed)
+{
+    const DocumentFacts config = factsOf("<c><add key=\"a\"/><add key=\"b\"/><add key=\"c\"/>"
+                                         "<add key=\"k\" value=\"1\"/></c>");
+    ASSERT_EQ(config.settings.size(), 4U);
+    const DocumentFacts result = readDocumentFactsAgainst(
+        byteSourceOf("<c><add key=\"b\"/><!-- <add key=\"a\"/> --><add key=\"A\"/>\n"
+                     "<add key=\"new\"/><add key=\"k\" value=\"2\"/></c>"),
+        FileEncoding::bytes, {"k"}, config.settings);
+    ASSERT_EQ(result.reading, Reading::wellFormed);
+    std::map<std::string, bool> named;
+    ASSERT_EQ(result.keysNamed.size(), config.settings.places());
+    for (std::size_t place = 0; place < config.settings.places(); ++place) {
+        if (const std::optional<SettingKeys::Key> key = config.settings.keyAt(place)) {
+            named[std::string(key->name)] = result.keysNamed[place];
+        } else {
+            EXPECT_FALSE(result.keysNamed[place]);
+        }
+    }
+    EXPECT_EQ(named,
+              (std::map<std::string, bool>{{"a", false}, {"b", true}, {"c", false}, {"k", true}}));
+    EXPECT_EQ(result.settings.size(), 0U);
+    EXPECT_EQ(result.keptSettings.at("k").value, "2");
+    EXPECT_EQ(result.keptSettings.at("k").line, 2U);
 }
 
 struct ElementCase {
@@ -304,8 +344,8 @@ TEST(DocumentFacts, GathersFactsAcrossChunks)
         const DocumentFacts facts = factsOf(document, FileEncoding::bytes, largestRead);
         ASSERT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
         EXPECT_EQ(facts.settings.size(), 20001U);
-        EXPECT_EQ(facts.settings.at("key19999").line, 20002U);
-        EXPECT_EQ(facts.settings.at("k").value, std::string(100000, 'v'));
+        EXPECT_EQ(linesOf(facts.settings).at("key19999"), 20002U);
+        EXPECT_EQ(facts.keptSettings.at("k").value, std::string(100000, 'v'));
         EXPECT_EQ(facts.mysqlAccounts, (std::map<Account, std::size_t>{
                                            {{std::string(70000, 'u'), std::nullopt}, 20005}}));
     }

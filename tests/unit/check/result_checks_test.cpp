@@ -102,6 +102,17 @@ TEST(WebResultCheck, HoldsTheResultToEachRule)
           "the result's settings (is it inside a comment?)",
           "line 0: release values take effect: defaultLanguage was written, but is not among the "
           "result's settings (is it inside a comment?)"}},
+        {"the settings lost are told in the order of their keys, each at its last line",
+         "<c>\n<add key=\"zeta\"/>\n<add key=\"alpha\"/><add key=\"kept\"/>\n"
+         "<add key=\"zeta\"/><add key=\"Beta\"/></c>",
+         "<c><add key=\"kept\"/><add key=\"alphA\"/><add key=\"zet\"/></c>",
+         {"line 0: no setting lost: \"Beta\" (line 4 of the configuration) is not among the "
+          "result's settings",
+          "line 0: no setting lost: \"alpha\" (line 3 of the configuration) is not among the "
+          "result's settings",
+          "line 0: no setting lost: \"zeta\" (line 4 of the configuration) is not among the "
+          "result's settings"},
+         {}},
         {"an old value after the release's takes effect",
          webConfig,
          webResult("2.1.4", "en", "    <add key=\"internalVersion\" value=\"2.0.7\"/>\n"),
