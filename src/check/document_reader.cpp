@@ -86,77 +86,95 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
     facts.failure = XML_ErrorString(XML_GetErrorCode(parser));
 }
 
-// Hands the document to the parser a chunk at a time. A byte document
-// (`byteDocument`) may begin with a UTF-8 mark, which is left out here: read
-// as ISO-8859-1 it would be three letters.
-void parse(XML_Parser parser, const ByteSource& source, bool byteDocument, DocumentFacts& facts)
-{
-    int size = parserChunk;
-    XML_Index handedOver = 0;
-    for (bool first = true;; first = false) {
-        char* buffer = static_cast<char*>(XML_GetBuffer(parser, size));
-        if (buffer == nullptr) {
-            noteFailure(parser, facts);
-            return;
-        }
-        std::ptrdiff_t count = readFull(source, buffer, static_cast<std::size_t>(size));
-        if (count < 0) {
-            facts.reading = Reading::readFailed;
-            return;
-        }
-        const bool last = count == 0;
-        if (first && byteDocument &&
-            std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 3) == utf8Mark) {
-            count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
-            std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
-        }
-        if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            noteFailure(parser, facts);
-            return;
-        }
-        if (last) {
-            return;
-        }
-        handedOver += count;
-        size = nextChunkSize(parser, handedOver);
-    }
-}
-
-// Hands a UTF-16 document to the parser as the UTF-8 of its characters, as
-// the line rules see it: a long line then takes the parser's buffer no more
-// bytes than it takes the line reader, where its UTF-16 would take up to
-// twice as many. The text ends where the line rules' ends, at U+001A or
-// before a code unit that is not valid UTF-16, so what follows is not read.
-void parseUtf16(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
-                DocumentFacts& facts)
-{
-    SourceBuffer file(source);
-    DecodedText utf16(file, encoding);
-    // Told UTF-8, expat still guesses UTF-16 from a zero byte among the
-    // first two, and takes a first U+FEFF for a mark: a UTF-8 mark before the
-    // text is its mark, so that every character after it is read as it is.
-    std::string_view mark = utf8Mark;
-    const ByteSource text = [&](char* bytes, std::size_t size) -> std::ptrdiff_t {
-        const std::size_t marked = mark.copy(bytes, size);
-        mark.remove_prefix(marked);
-        const std::streamsize got =
-            utf16.text().sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
-        if (got == 0 && marked == 0 && file.readFailed()) {
-            return -1;
-        }
-        return static_cast<std::ptrdiff_t>(marked) + static_cast<std::ptrdiff_t>(got);
-    };
-    parse(parser, text, false, facts);
-    // The parser saw the text end early; the decoder knows why.
-    if (const std::optional<Utf16Fault> fault = utf16.fault()) {
-        facts.reading = Reading::notWellFormed;
-        facts.failureLine = fault->lineNumber;
-        facts.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";
-    }
-}
-
 }  // namespace
+
+DocumentFeed::DocumentFeed(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
+                           DocumentFacts& facts)
+    : parser_(parser), facts_(facts), byteDocument_(encoding == FileEncoding::bytes),
+      source_(source)
+{
+    if (byteDocument_) {
+        return;
+    }
+    // A UTF-16 document reaches the parser as the UTF-8 of its characters, as
+    // the line rules see it: a long line then takes the parser's buffer no
+    // more bytes than it takes the line reader, where its UTF-16 would take up
+    // to twice as many. The text ends where the line rules' ends, at U+001A
+    // or before a code unit that is not valid UTF-16, so what follows is not
+    // read.
+    file_.emplace(source);
+    utf16_.emplace(*file_, encoding);
+    source_ = [this](char* bytes, std::size_t size) { return utf16Text(bytes, size); };
+}
+
+// Told UTF-8, expat still guesses UTF-16 from a zero byte among the first
+// two, and takes a first U+FEFF for a mark: a UTF-8 mark before the text is
+// its mark, so that every character after it is read as it is.
+std::ptrdiff_t DocumentFeed::utf16Text(char* bytes, std::size_t size)
+{
+    const std::size_t marked = mark_.copy(bytes, size);
+    mark_.remove_prefix(marked);
+    const std::streamsize got =
+        utf16_->text().sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
+    if (got == 0 && marked == 0 && file_->readFailed()) {
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(marked) + static_cast<std::ptrdiff_t>(got);
+}
+
+// Hands the next chunk to the parser. A byte document may begin with a UTF-8
+// mark, which is left out here: read as ISO-8859-1 it would be three letters.
+bool DocumentFeed::step()
+{
+    if (ended_) {
+        return false;
+    }
+    ended_ = true;
+    char* buffer = static_cast<char*>(XML_GetBuffer(parser_, size_));
+    if (buffer == nullptr) {
+        noteFailure(parser_, facts_);
+        return false;
+    }
+    std::ptrdiff_t count = readFull(source_, buffer, static_cast<std::size_t>(size_));
+    if (count < 0) {
+        facts_.reading = Reading::readFailed;
+        return false;
+    }
+    const bool last = count == 0;
+    if (first_ && byteDocument_ &&
+        std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 3) == utf8Mark) {
+        count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
+        std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
+    }
+    if (XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+        noteFailure(parser_, facts_);
+        noteUtf16Fault();
+        return false;
+    }
+    if (last) {
+        noteUtf16Fault();
+        return false;
+    }
+    first_ = false;
+    handedOver_ += count;
+    size_ = nextChunkSize(parser_, handedOver_);
+    ended_ = false;
+    return true;
+}
+
+// The parser saw a UTF-16 text end early; the decoder knows why.
+void DocumentFeed::noteUtf16Fault()
+{
+    if (!utf16_) {
+        return;
+    }
+    if (const std::optional<Utf16Fault> fault = utf16_->fault()) {
+        facts_.reading = Reading::notWellFormed;
+        facts_.failureLine = fault->lineNumber;
+        facts_.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";
+    }
+}
 
 Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
 {
@@ -180,9 +198,7 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
 void parseDocument(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
                    DocumentFacts& facts)
 {
-    if (encoding == FileEncoding::bytes) {
-        parse(parser, source, true, facts);
-    } else {
-        parseUtf16(parser, source, encoding, facts);
+    DocumentFeed feed(parser, source, encoding, facts);
+    while (feed.step()) {
     }
 }

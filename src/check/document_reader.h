@@ -14,10 +14,14 @@
 // first byte of the mark put before its text.
 
 #include "check/document_facts.h"
+#include "text/byte_source.h"
+#include "text/chunk.h"
+#include "text/encoded_text.h"
 
 #include <expat.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -31,6 +35,39 @@ using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>
 // A parser told the encoding of a document; none, and `facts` telling a
 // document that is not well-formed, for an encoding that is not parsed.
 Parser parserFor(FileEncoding encoding, DocumentFacts& facts);
+
+// Hands a document to a parser a chunk at a time, for a reader that goes on
+// with other work between two chunks. `source` must outlive the feed.
+class DocumentFeed {
+public:
+    DocumentFeed(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
+                 DocumentFacts& facts);
+    DocumentFeed(const DocumentFeed&) = delete;
+    DocumentFeed& operator=(const DocumentFeed&) = delete;
+
+    // Hands the next chunk of the document to the parser; false once the
+    // document has ended or parsing has stopped, when `facts` tells how far
+    // it was read, as `parseDocument` tells it.
+    bool step();
+
+private:
+    std::ptrdiff_t utf16Text(char* bytes, std::size_t size);
+    void noteUtf16Fault();
+
+    XML_Parser parser_;
+    DocumentFacts& facts_;
+    bool byteDocument_;
+    // What the parser is handed: the document's bytes, or the UTF-8 of a
+    // UTF-16 document's text after a mark.
+    ByteSource source_;
+    std::optional<SourceBuffer> file_;
+    std::optional<DecodedText> utf16_;
+    std::string_view mark_ = utf8Mark;
+    int size_ = static_cast<int>(chunkSize);
+    XML_Index handedOver_ = 0;
+    bool first_ = true;
+    bool ended_ = false;
+};
 
 // Hands the document of `source` in `encoding` to `parser`, and notes in
 // `facts` where and why it stopped when it stopped early.

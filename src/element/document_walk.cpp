@@ -3,6 +3,7 @@
 #include "check/document_reader.h"
 #include "element/start_tag.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -125,27 +126,49 @@ const char* ParsedAttributes::operator[](std::string_view name) const
     return nullptr;
 }
 
-WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
-{
-    DocumentFacts reading;
-    const Parser parser = parserFor(encoding, reading);
-    if (!parser) {
-        return {false,
-                reading.failureLine,
-                "the configuration is not well-formed XML: " + reading.failure,
-                {}};
+// What a walk holds while it goes: the parser, its handlers and its feed.
+struct SteppedWalk::State {
+    State(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
+        : parser(parserFor(encoding, reading))
+    {
+        if (parser) {
+            // The parser counts the mark put before a UTF-16 document's text;
+            // the document's offsets do not.
+            const std::size_t origin = encoding == FileEncoding::bytes ? 0 : utf8Mark.size();
+            walker.emplace(parser.get(), origin, finder);
+            feed.emplace(parser.get(), source, encoding, reading);
+        }
     }
-    // The parser counts the mark put before a UTF-16 document's text; the
-    // document's offsets do not.
-    const std::size_t origin = encoding == FileEncoding::bytes ? 0 : utf8Mark.size();
-    Walker walker(parser.get(), origin, finder);
-    parseDocument(parser.get(), source, encoding, reading);
-    if (const auto& line = walker.entityElementLine()) {
-        return {false, *line, std::string(fromAnEntity), {}};
+
+    DocumentFacts reading;
+    Parser parser;
+    std::optional<Walker> walker;
+    std::optional<DocumentFeed> feed;
+};
+
+SteppedWalk::SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
+    : state_(std::make_unique<State>(source, encoding, finder))
+{
+}
+
+SteppedWalk::~SteppedWalk() = default;
+
+bool SteppedWalk::step()
+{
+    return state_->feed && state_->feed->step();
+}
+
+WalkEnd SteppedWalk::end() const
+{
+    const DocumentFacts& reading = state_->reading;
+    if (state_->walker) {
+        if (const auto& line = state_->walker->entityElementLine()) {
+            return {false, *line, std::string(fromAnEntity), {}};
+        }
     }
     switch (reading.reading) {
     case Reading::wellFormed:
-        return {true, 0, {}, walker.lineEnd()};
+        return {true, 0, {}, state_->walker->lineEnd()};
     case Reading::notWellFormed:
         return {false,
                 reading.failureLine,
@@ -155,4 +178,12 @@ WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinde
         break;
     }
     return {false, 0, "the configuration could not be read", {}, true};
+}
+
+WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
+{
+    SteppedWalk walk(source, encoding, finder);
+    while (walk.step()) {
+    }
+    return walk.end();
 }

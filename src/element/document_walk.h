@@ -9,6 +9,7 @@
 #include "element/line_layout.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,26 @@ struct WalkEnd {
     std::string_view lineEnd;
     // Whether it stopped because a read of the document failed.
     bool readFailed = false;
+};
+
+// A walk of the document of `source` in `encoding`, as `walkDocument` walks
+// it, a chunk at a time, so that what it finds can be used before it has
+// ended. `source` and `finder` must outlive it.
+class SteppedWalk {
+public:
+    SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder);
+    ~SteppedWalk();
+    SteppedWalk(const SteppedWalk&) = delete;
+    SteppedWalk& operator=(const SteppedWalk&) = delete;
+
+    // Walks the next chunk; false once the walk has ended.
+    bool step();
+    // How the walk ended, once `step` has given false.
+    WalkEnd end() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Walks the document of `source` in `encoding`, telling `finder` what it

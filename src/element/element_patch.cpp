@@ -2,6 +2,7 @@
 
 #include "check/document_reader.h"
 #include "element/place_finders.h"
+#include "element/value_feed.h"
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
@@ -31,31 +32,38 @@ std::string lineTooLong()
            " MiB, the longest line that is patched; its result must not be applied";
 }
 
+// How a configuration is copied: its places, the line end of its added lines,
+// and what the patch adds to the exit status when the copy is written whole.
+struct Copy {
+    PlaceFeed& places;
+    std::string_view lineEnd;
+    int result = 0;
+};
+
 // Copies a byte configuration with its places.
-ElementResult copyBytes(const ByteSource& source, const FoundPlaces& found, std::ostream& result)
+ElementResult copyBytes(const ByteSource& source, const Copy& copy, std::ostream& result)
 {
     SourceBuffer file(source);
-    const auto overlong = copyWithPlaces(file, found.places, found.walk.lineEnd, true, result);
+    const auto overlong = copyWithPlaces(file, copy.places, copy.lineEnd, true, result);
     if (file.readFailed()) {
         return unread();
     }
     if (overlong) {
         return refused(*overlong, lineTooLong());
     }
-    return {true, found.result, 0, {}};
+    return {true, copy.result, 0, {}};
 }
 
 // Copies a UTF-16 configuration with its places, as the UTF-8 that they were
 // found in, and writes it back as UTF-16.
-ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const FoundPlaces& found,
+ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const Copy& copy,
                         std::ostream& result)
 {
     SourceBuffer file(source);
     DecodedText text(file, encoding);
     EncodedText encoder(*result.rdbuf(), encoding);
     std::ostream encoded(&encoder.text());
-    const auto overlong =
-        copyWithPlaces(text.text(), found.places, found.walk.lineEnd, false, encoded);
+    const auto overlong = copyWithPlaces(text.text(), copy.places, copy.lineEnd, false, encoded);
     if (!encoded) {
         result.setstate(std::ios::badbit);
     }
@@ -72,7 +80,45 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const F
     if (encoder.replacedInvalid()) {
         return refused(0, std::string(valueNotUtf8));
     }
-    return {true, found.result, 0, {}};
+    return {true, copy.result, 0, {}};
+}
+
+ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy& copy,
+                     std::ostream& result)
+{
+    return encoding == FileEncoding::bytes ? copyBytes(source, copy, result)
+                                           : copyUtf16(source, encoding, copy, result);
+}
+
+ElementResult stoppedAt(const WalkEnd& walk)
+{
+    ElementResult stopped = refused(walk.line, walk.why);
+    stopped.readFailed = walk.readFailed;
+    return stopped;
+}
+
+// The web configuration: the first walk finds the missing settings; the
+// values are found again by a second walk that goes along with the copy, the
+// two reading the configuration once between them.
+ElementResult patchWebByElement(const WebConfigParams& release,
+                                const std::function<ByteSource()>& text, FileEncoding encoding,
+                                std::ostream& result)
+{
+    WebPlaces settings(release, false);
+    const WalkEnd walked = walkDocument(text(), encoding, settings);
+    if (!walked.finished) {
+        return stoppedAt(walked);
+    }
+    const Places additions = settings.additions();
+    const ByteSource source = text();
+    TwoReaders readers(source);
+    const ByteSource walkBytes = readers.reader(0);
+    const ByteSource copyBytes = readers.reader(1);
+    WebPlaces values(release, true);
+    SteppedWalk walk(walkBytes, encoding, values);
+    WebPlaceFeed places(additions, values, walk);
+    return copied(copyBytes, encoding,
+                  {places, walked.lineEnd, settings.settingsHaveAPlace() ? 0 : 1}, result);
 }
 
 }  // namespace
@@ -83,7 +129,7 @@ FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const
     FoundPlaces found;
     switch (which) {
     case ElementPatch::web: {
-        WebPlaces finder(release);
+        WebPlaces finder(release, true);
         found.walk = walkDocument(source, encoding, finder);
         found.places = finder.places();
         found.result = finder.settingsHaveAPlace() ? 0 : 1;
@@ -113,14 +159,13 @@ ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
                              const std::function<ByteSource()>& text, FileEncoding encoding,
                              std::ostream& result)
 {
+    if (which == ElementPatch::web) {
+        return patchWebByElement(release, text, encoding, result);
+    }
     const FoundPlaces found = findPlaces(which, release, text(), encoding);
     if (!found.walk.finished) {
-        ElementResult stopped = refused(found.walk.line, found.walk.why);
-        stopped.readFailed = found.walk.readFailed;
-        return stopped;
+        return stoppedAt(found.walk);
     }
-    if (encoding == FileEncoding::bytes) {
-        return copyBytes(text(), found, result);
-    }
-    return copyUtf16(text(), encoding, found, result);
+    HeldPlaces places(found.places);
+    return copied(text(), encoding, {places, found.walk.lineEnd, found.result}, result);
 }

@@ -9,22 +9,37 @@
 #include "element/places.h"
 #include "patches/web_config.h"
 
+#include <deque>
 #include <optional>
 #include <vector>
 
 // The web configuration: the values of the settings that the web patch
 // replaces, and the missing settings as the last children of one appSettings.
+//
+// The values are kept only when `keepValues`: each setting whose value is
+// replaced has a place, so a walk that keeps them takes memory that grows
+// with the document. The missing settings are known only at the end of the
+// document; the values can be found again by a walk that goes along with the
+// copy (`foundValues`).
 class WebPlaces : public PlaceFinder {
 public:
-    explicit WebPlaces(const WebConfigParams& release) : release_(release) {}
+    WebPlaces(const WebConfigParams& release, bool keepValues)
+        : release_(release), keepValues_(keepValues)
+    {
+    }
 
     void start(std::string_view name, const ParsedAttributes& attributes, std::string_view tag,
                const TagLine& line, const OpenElement& element) override;
     void end(const OpenElement& element, const ElementEnd& end) override;
     void content(std::size_t /*at*/, std::string_view /*bytes*/, bool /*characterData*/) override {}
 
-    // The places, once the walk is done.
+    // The places, once the walk is done: the values kept, and the missing
+    // settings.
     Places places() const;
+    // The missing settings alone, once the walk is done.
+    Places additions() const;
+    // The values found so far and kept, in order, for the copy to take.
+    std::deque<Place>& foundValues() { return values_; }
     // Whether the document has an appSettings that the settings can go into.
     bool settingsHaveAPlace() const { return first_.has_value(); }
 
@@ -40,8 +55,9 @@ private:
     };
 
     const WebConfigParams& release_;
+    bool keepValues_;
     NamedSettings named_;
-    Places values_;
+    std::deque<Place> values_;
     std::vector<Frame> frames_;
     std::optional<SettingsPlace> first_;
     std::optional<SettingsPlace> firstHoldingSettings_;

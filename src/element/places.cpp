@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <istream>
 
-PlacedText::PlacedText(std::streambuf& text, const Places& places, std::string_view lineEnd,
+PlacedText::PlacedText(std::streambuf& text, PlaceFeed& places, std::string_view lineEnd,
                        bool mayBeMarked)
     : text_(text), places_(places), lineEnd_(lineEnd), markDue_(mayBeMarked), raw_(chunkSize)
 {
@@ -45,12 +45,15 @@ void PlacedText::apply(std::string_view bytes)
             erasing_ -= erased;
             position_ += erased;
             bytes.remove_prefix(erased);
-        } else if (next_ < places_.size() && places_[next_].at == position_) {
-            insert(places_[next_++]);
+            continue;
+        }
+        const Place* next = places_.next(position_ + bytes.size());
+        if (next != nullptr && next->at == position_) {
+            insert(*next);
+            places_.take();
         } else {
-            const std::size_t kept = next_ < places_.size()
-                                         ? std::min(places_[next_].at - position_, bytes.size())
-                                         : bytes.size();
+            const std::size_t kept =
+                next != nullptr ? std::min(next->at - position_, bytes.size()) : bytes.size();
             out_.append(bytes.substr(0, kept));
             position_ += kept;
             bytes.remove_prefix(kept);
@@ -72,12 +75,14 @@ void PlacedText::insert(const Place& place)
 // Places just after the document's last byte add to its end.
 void PlacedText::applyAtEnd()
 {
-    while (next_ < places_.size() && places_[next_].at == position_) {
-        insert(places_[next_++]);
+    for (const Place* next = places_.next(position_); next != nullptr && next->at == position_;
+         next = places_.next(position_)) {
+        insert(*next);
+        places_.take();
     }
 }
 
-std::optional<std::size_t> copyWithPlaces(std::streambuf& text, const Places& places,
+std::optional<std::size_t> copyWithPlaces(std::streambuf& text, PlaceFeed& places,
                                           std::string_view lineEnd, bool mayBeMarked,
                                           std::ostream& result)
 {

@@ -24,14 +24,44 @@ struct Place {
 // in the order in which they are put there.
 using Places = std::vector<Place>;
 
+// The places of a document as its copy takes them, in order: they must not
+// overlap.
+class PlaceFeed {
+public:
+    virtual ~PlaceFeed() = default;
+
+    // The first place not taken yet. It is known to be the first wherever it
+    // stands up to the byte `upTo`: when none is given, or one after `upTo`,
+    // no place stands up to `upTo`. It stays until the next call.
+    virtual const Place* next(std::size_t upTo) = 0;
+    // Takes the place that `next` gave.
+    virtual void take() = 0;
+};
+
+// Places held in memory, all found before the copy.
+class HeldPlaces : public PlaceFeed {
+public:
+    // `places` must outlive the feed.
+    explicit HeldPlaces(const Places& places) : places_(places) {}
+
+    const Place* next(std::size_t /*upTo*/) override
+    {
+        return next_ < places_.size() ? &places_[next_] : nullptr;
+    }
+    void take() override { ++next_; }
+
+private:
+    const Places& places_;
+    std::size_t next_ = 0;
+};
+
 // The text of a configuration with its places applied, as a stream buffer
-// that the line reader reads. `places` must be in order and must not overlap.
+// that the line reader reads.
 class PlacedText : public std::streambuf {
 public:
     // `text` is the configuration as the line rules see it; when `mayBeMarked`,
     // a UTF-8 mark that begins it is copied and not counted.
-    PlacedText(std::streambuf& text, const Places& places, std::string_view lineEnd,
-               bool mayBeMarked);
+    PlacedText(std::streambuf& text, PlaceFeed& places, std::string_view lineEnd, bool mayBeMarked);
 
 protected:
     int_type underflow() override;
@@ -42,14 +72,13 @@ private:
     void applyAtEnd();
 
     std::streambuf& text_;
-    const Places& places_;
+    PlaceFeed& places_;
     std::string_view lineEnd_;
     bool markDue_;
     bool ended_ = false;
     std::vector<char> raw_;
     std::string out_;
     std::size_t position_ = 0;
-    std::size_t next_ = 0;
     std::size_t erasing_ = 0;
 };
 
@@ -57,6 +86,6 @@ private:
 // a line they keep, with `places` applied: every line flushed, every LF as CR
 // LF, a CR alone kept, a line end after the last line. Tells the line that
 // ran past the line limit, if one did: the copy then stops in it.
-std::optional<std::size_t> copyWithPlaces(std::streambuf& text, const Places& places,
+std::optional<std::size_t> copyWithPlaces(std::streambuf& text, PlaceFeed& places,
                                           std::string_view lineEnd, bool mayBeMarked,
                                           std::ostream& result);

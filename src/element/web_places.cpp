@@ -47,6 +47,9 @@ void WebPlaces::start(std::string_view name, const ParsedAttributes& attributes,
     if (frames_.size() > 1) {
         frames_[frames_.size() - 2].holdsSetting = true;
     }
+    if (!keepValues_) {
+        return;
+    }
     if (const auto value = replacedValueOf(key, release_)) {
         values_.push_back(valuePlace(tag, element.tagAt, *value));
     }
@@ -73,7 +76,15 @@ void WebPlaces::end(const OpenElement& element, const ElementEnd& end)
 
 Places WebPlaces::places() const
 {
-    Places places = values_;
+    Places places(values_.begin(), values_.end());
+    const Places added = additions();
+    places.insert(places.end(), added.begin(), added.end());
+    return places;
+}
+
+Places WebPlaces::additions() const
+{
+    Places places;
     const std::optional<SettingsPlace>& chosen =
         firstHoldingSettings_ ? firstHoldingSettings_ : first_;
     const std::vector<std::string> missing = named_.missing(release_);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -172,24 +173,32 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
 }
 
 // Reading the configuration again for the copy, a read that fails is no
-// result.
+// result: the web configuration's values are found again as it is copied,
+// the others' places were found before.
 TEST(ElementPatch, ARereadThatFailsIsRefused)
 {
-    const std::string& config = elementFixtures().at("db_user_layouts/config.xml");
-    int reads = 0;
-    std::ostringstream result;
-    const ElementResult outcome = patchByElement(
-        ElementPatch::db, release,
-        [&]() -> ByteSource {
-            if (++reads == 1) {
-                return byteSourceOf(config);
-            }
-            return [](char*, std::size_t) -> std::ptrdiff_t { return -1; };
-        },
-        FileEncoding::bytes, result);
-    EXPECT_EQ(reads, 2);
-    EXPECT_FALSE(outcome.patched);
-    EXPECT_EQ(outcome.refusal, "the configuration could not be read");
+    const std::pair<ElementPatch, const char*> cases[] = {
+        {ElementPatch::db, "db_user_layouts/config.xml"},
+        {ElementPatch::web, "web_setting_over_lines/config.xml"},
+    };
+    for (const auto& [which, fixture] : cases) {
+        SCOPED_TRACE(fixture);
+        const std::string& config = elementFixtures().at(fixture);
+        int reads = 0;
+        std::ostringstream result;
+        const ElementResult outcome = patchByElement(
+            which, release,
+            [&]() -> ByteSource {
+                if (++reads == 1) {
+                    return byteSourceOf(config);
+                }
+                return [](char*, std::size_t) -> std::ptrdiff_t { return -1; };
+            },
+            FileEncoding::bytes, result);
+        EXPECT_EQ(reads, 2);
+        EXPECT_FALSE(outcome.patched);
+        EXPECT_EQ(outcome.refusal, "the configuration could not be read");
+    }
 }
 
 }  // namespace
