@@ -15,9 +15,12 @@ Then the web configuration alone, in an installation of its own: confpatch,
 the line rules alone, the check alone (bench/check_alone.cpp, on the result
 that confpatch wrote), expat alone reading the configuration and the result
 without gathering facts, and a parser-based editor that changes one value
-(xmlstarlet ed -u), on UTF-8 and on the UTF-16 twin; and confpatch on web
+(xmlstarlet ed -u), on UTF-8 and on the UTF-16 twin; confpatch on web
 configurations of the same lengths whose settings have a hundred distinct
-keys, to tell what its memory grows with.
+keys, to tell what its memory grows with; and confpatch and the editor on a
+web configuration of the same length in a layout that the line rules can't
+serve (each attribute of a setting on a line of its own, a hundred distinct
+keys), which confpatch patches by element.
 
 Prints median CPU and wall times, lines per second, ratios and peak memory,
 and checks the targets.
@@ -70,9 +73,17 @@ UTF16_MARK = codecs.BOM_UTF16_LE
 UTF16_CPU_LIMIT = 2.0
 BEFORE_CPU_NOISE = 1.03
 BEFORE_SIZE_FROM = 1000000
-# The check may cost as much again as the line rules: confpatch on the 10^6-line
-# web configuration costs at most this many times the line rules alone.
-CHECK_CPU_LIMIT = 2.0
+# The check costs little beyond expat's own parse: confpatch on the 10^6-line
+# web configuration costs at most this many times the sum of the line rules
+# alone and expat alone reading the configuration and its result.
+CHECK_CPU_LIMIT = 1.15
+# The check's memory grows by at most this many bytes for each distinct
+# setting key, between the web configuration with a key of its own in every
+# run and the one of the same length with a hundred distinct keys.
+CHECK_BYTES_PER_KEY = 64
+# A run patched by element costs at most this many times the CPU of a checked
+# run on the benchmark's web configuration of the same length.
+FALLBACK_CPU_LIMIT = 2.0
 
 
 def web_group(i, distinct_keys=None):
@@ -127,6 +138,20 @@ def db_group(i):
     ]
 
 
+def attribute_lines(line):
+    """The lines of `line` with each attribute of a setting on a line of its own,
+    a layout that the line rules can't serve."""
+    match = re.match(r'^(\s*)<add (key="[^"]*") (value="[^"]*")\s*/>$', line)
+    if not match:
+        return [line]
+    indent = match.group(1)
+    return [indent + "<add", indent + "    " + match.group(2), indent + "    " + match.group(3) + "/>"]
+
+
+def fallback_group(i):
+    return [piece for line in web_group(i, FEW_KEYS) for piece in attribute_lines(line)]
+
+
 def write_lines(path, head, group, tail, lines):
     path.parent.mkdir(parents=True, exist_ok=True)
     with open(path, "wb") as out:
@@ -144,6 +169,12 @@ def make_web_config(folder, lines, distinct_keys=None):
     write_lines(folder / "D:" / "Inetpub" / WEB_CONFIG,
                 ['<?xml version="1.0" encoding="utf-8"?>', "<configuration>"],
                 lambda i: web_group(i, distinct_keys), ["</configuration>"], lines)
+
+
+def make_fallback_web_config(folder, lines):
+    write_lines(folder / "D:" / "Inetpub" / WEB_CONFIG,
+                ['<?xml version="1.0" encoding="utf-8"?>', "<configuration>"],
+                fallback_group, ["</configuration>"], lines)
 
 
 def make_installation(folder, lines):
@@ -224,9 +255,11 @@ def digest(path):
 Tools = collections.namedtuple("Tools", "program copier launcher rules check xmlstarlet")
 
 
-def measure(launcher, command, cwd):
-    """Runs a command; gives its exit status, CPU seconds, wall seconds, peak KiB."""
+def measure(launcher, command, cwd, quiet=False):
+    """Runs a command; gives its exit status, CPU seconds, wall seconds, peak KiB.
+    When `quiet`, what the command tells on its standard error is dropped."""
     line = subprocess.run([launcher] + command, cwd=cwd, check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL if quiet else None,
                           text=True).stdout.split()
     return int(line[0]), float(line[1]), float(line[2]), int(line[3])
 
@@ -305,8 +338,8 @@ def time_rounds(name, commands, statuses, launcher, rounds):
             for key, rows in samples.items()}
 
 
-def run_once(name, launcher, key, command, expected):
-    status, *_ = measure(launcher, *command)
+def run_once(name, launcher, key, command, expected, quiet=False):
+    status, *_ = measure(launcher, *command, quiet=quiet)
     if status != expected:
         sys.exit(f"{name}: {key} exited {status}, expected {expected}")
 
@@ -372,13 +405,20 @@ def bench_installation(name, folder, tools, rounds, expected_status, with_awk=Tr
     return sum(lines.values()), summary
 
 
-def bench_web(name, web, few, tools, rounds, expected_status, written_keys):
+def xmlstarlet_command(tools, config):
+    return ["sh", "-c", " ".join(shlex.quote(str(word)) for word in
+                                 ["exec", tools.xmlstarlet or "xmlstarlet", *XMLSTARLET_EDIT, config])
+            + " > edited.xml 2> edit-errors.txt"]
+
+
+def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_keys):
     """Times, on the installation in `web` that holds a web configuration alone and
     on its UTF-16 twin, confpatch, the line rules alone, the check alone on the
     result that confpatch wrote, expat alone reading the two, and xmlstarlet
-    changing one value; and confpatch on the installation in `few`, if given,
-    whose web configuration has few keys. The editor is left out where it
-    refuses the file."""
+    changing one value; confpatch on the installation in `few`, if given,
+    whose web configuration has few keys; and confpatch and xmlstarlet on the
+    installation in `fallback`, if given, whose web configuration the line rules
+    can't serve. The editor is left out where it refuses the file."""
     twin = web.with_name(web.name + "-utf16")
     config = Path("D:") / "Inetpub" / WEB_CONFIG
     result = Path("D:") / "Inetpub" / WEB_RESULT
@@ -388,23 +428,26 @@ def bench_web(name, web, few, tools, rounds, expected_status, written_keys):
         "rules": ([tools.rules] + RULES_ARGUMENTS, web),
         "check": (check, web),
         "parse": (check[:5] + ["parse", config, result], web),
-        "xmlstarlet": (["sh", "-c", " ".join(shlex.quote(str(word)) for word in
-                                            ["exec", tools.xmlstarlet or "xmlstarlet",
-                                             *XMLSTARLET_EDIT, config])
-                        + " > edited.xml 2> edit-errors.txt"], web),
+        "xmlstarlet": (xmlstarlet_command(tools, config), web),
         "utf16": ([tools.program] + ARGUMENTS, twin),
         "rules16": ([tools.rules] + RULES_ARGUMENTS, twin),
         "check16": (check, twin),
         "parse16": (check[:5] + ["parse", config, result], twin),
         "few": ([tools.program] + ARGUMENTS, few),
+        "fallback": ([tools.program] + ARGUMENTS, fallback),
+        "fallbackxml": (xmlstarlet_command(tools, config), fallback),
     }
     if few is None:
         del commands["few"]
-    statuses = {key: 0 if key.startswith(("check", "parse", "xmlstarlet")) else expected_status
-                for key in commands}
+    if fallback is None:
+        del commands["fallback"], commands["fallbackxml"]
+    statuses = {key: 0 if key.startswith(("check", "parse", "xmlstarlet", "fallbackxml"))
+                else expected_status for key in commands}
     # The check alone reads the results that confpatch writes.
     for key in (k for k in ("confpatch", "utf16", "check", "check16", "few") if k in commands):
         run_once(name, tools.launcher, key, commands[key], statuses[key])
+    if fallback is not None:
+        check_fallback(name, fallback, tools, expected_status)
     edit_refused = ""
     if tools.xmlstarlet is None:
         edit_refused = "not installed"
@@ -413,9 +456,29 @@ def bench_web(name, web, few, tools, rounds, expected_status, written_keys):
         if status != 0:
             edit_refused = f"refuses the file (exit status {status})"
     if edit_refused:
-        del commands["xmlstarlet"]
+        for key in ("xmlstarlet", "fallbackxml"):
+            commands.pop(key, None)
     summary = time_rounds(name, commands, statuses, tools.launcher, rounds)
     return count_lines(web / result), summary, edit_refused
+
+
+def check_fallback(name, fallback, tools, expected_status):
+    """Stops unless the check refuses what the line rules alone write for the
+    configuration in `fallback`, and confpatch patches it by element into a
+    result that the check alone passes, holding the release's values."""
+    config = Path("D:") / "Inetpub" / WEB_CONFIG
+    result = Path("D:") / "Inetpub" / WEB_RESULT
+    check = [tools.check] + RULES_ARGUMENTS[:3] + ["", "web", config, result]
+    measure(tools.launcher, [tools.rules] + RULES_ARGUMENTS, fallback)
+    run_once(name, tools.launcher, "the check alone on the line rules' fallback result",
+             [check, fallback], 65, quiet=True)
+    run_once(name, tools.launcher, "fallback", [[tools.program] + ARGUMENTS, fallback],
+             expected_status)
+    # Patched by element, the missing settings go once into the first appSettings.
+    text = (fallback / result).read_text()
+    if text.count('key="supportedLanguages"') != 1 or f'value="{ARGUMENTS[3]}"' not in text:
+        sys.exit(f"{name}: the fallback result is not patched by element")
+    run_once(name, tools.launcher, "the check alone on the fallback result", [check, fallback], 0)
 
 
 def ms(seconds):
@@ -457,7 +520,7 @@ def print_web(web_table):
           "alone, expat reading the configuration and its result, the check alone, "
           "confpatch and xmlstarlet ed -u")
     print(f"{'lines':>10} {'encoding':>8} {'rules':>9} {'parse':>9} {'check':>9} "
-          f"{'confpatch':>9} {'cp/rules':>8} {'xmlstar':>9} {'peak cp':>9} {'peak xml':>9}")
+          f"{'confpatch':>9} {'cp/(r+p)':>8} {'xmlstar':>9} {'peak cp':>9} {'peak xml':>9}")
     for size, (_, summary, edit_refused) in web_table:
         for encoding, suffix in (("UTF-8", ""), ("UTF-16", "16")):
             own = summary["confpatch" if not suffix else "utf16"]
@@ -469,30 +532,73 @@ def print_web(web_table):
             edit_peak = f"{edit['peak']:>9}" if edit else f"{'-':>9}"
             print(f"{size:>10} {encoding:>8} {ms(rules['cpu'])} {ms(parse['cpu'])} "
                   f"{ms(check['cpu'])} "
-                  f"{ms(own['cpu'])} {own['cpu'] / rules['cpu']:>8.2f} {edit_cpu} "
+                  f"{ms(own['cpu'])} {own['cpu'] / (rules['cpu'] + parse['cpu']):>8.2f} {edit_cpu} "
                   f"{own['peak']:>9} {edit_peak}")
         if edit_refused:
             print(f"{'':>10} xmlstarlet {edit_refused}")
     print()
     print(f"peak KiB of confpatch on the web configuration alone: its settings with a key "
           f"of their own in every run, and with {FEW_KEYS} distinct keys")
-    print(f"{'lines':>10} {'keys':>9} {'peak':>9} {'few keys':>9} {'peak':>9}")
+    print(f"{'lines':>10} {'keys':>9} {'peak':>9} {'few keys':>9} {'peak':>9} {'B/key':>7}")
     for size, (_, summary, _) in web_table:
         if size == "64MiB":
             continue
-        # A key of its own in each run, and five that every run has.
-        runs = -(-size // len(web_group(0)))
-        print(f"{size:>10} {runs + 5:>9} {summary['confpatch']['peak']:>9} "
-              f"{min(FEW_KEYS, runs) + 5:>9} {summary['few']['peak']:>9}")
+        keys, few_keys = key_counts(size)
+        print(f"{size:>10} {keys:>9} {summary['confpatch']['peak']:>9} "
+              f"{few_keys:>9} {summary['few']['peak']:>9} {bytes_per_key(size, summary):>7.1f}")
+    print()
+    print("The fallback: confpatch on the web configuration, and patching by element a web "
+          f"configuration of the same length with each attribute on a line of its own "
+          f"({FEW_KEYS} distinct keys); median CPU ms, peak KiB, and xmlstarlet ed -u on it")
+    print(f"{'lines':>10} {'checked':>9} {'by elem':>9} {'elem/chk':>8} {'peak el':>9} "
+          f"{'xmlstar':>9} {'peak xml':>9}")
+    for size, (_, summary, _) in web_table:
+        if "fallback" not in summary:
+            continue
+        edit = summary.get("fallbackxml")
+        edit_cpu = ms(edit["cpu"]) if edit else f"{'-':>9}"
+        edit_peak = f"{edit['peak']:>9}" if edit else f"{'-':>9}"
+        print(f"{size:>10} {ms(summary['confpatch']['cpu'])} {ms(summary['fallback']['cpu'])} "
+              f"{summary['fallback']['cpu'] / summary['confpatch']['cpu']:>8.2f} "
+              f"{summary['fallback']['peak']:>9} {edit_cpu} {edit_peak}")
+
+
+def key_counts(size):
+    """The distinct setting keys of the generated web configuration of `size`
+    lines, and of the one with few keys: a key of its own in each run, and five
+    that every run has."""
+    runs = -(-size // len(web_group(0)))
+    return runs + 5, min(FEW_KEYS, runs) + 5
+
+
+def bytes_per_key(size, summary):
+    """What each distinct setting key adds to confpatch's peak on the web
+    configuration of `size` lines: the peak with a key of its own in every run,
+    less the one with few keys, for each key more."""
+    keys, few_keys = key_counts(size)
+    return (summary["confpatch"]["peak"] - summary["few"]["peak"]) * 1024 / (keys - few_keys)
 
 
 def targets_of(rows, blob_summary, table, web_rows, before_name):
     targets = []
     if 1000000 in web_rows:
         s = web_rows[1000000][1]
-        ratio = s["confpatch"]["cpu"] / s["rules"]["cpu"]
+        ratio = s["confpatch"]["cpu"] / (s["rules"]["cpu"] + s["parse"]["cpu"])
         targets.append((f"web configuration at 10^6 lines: confpatch CPU <= {CHECK_CPU_LIMIT:g} x "
-                        f"the line rules alone ({ratio:.2f} x)", ratio <= CHECK_CPU_LIMIT))
+                        f"the line rules alone + expat alone ({ratio:.3f} x)",
+                        ratio <= CHECK_CPU_LIMIT))
+        per_key = bytes_per_key(1000000, s)
+        targets.append((f"web configuration at 10^6 lines: confpatch's peak grows by <= "
+                        f"{CHECK_BYTES_PER_KEY} bytes a distinct key ({per_key:.1f})",
+                        per_key <= CHECK_BYTES_PER_KEY))
+        ratio = s["fallback"]["cpu"] / s["confpatch"]["cpu"]
+        targets.append((f"web configuration at 10^6 lines, patched by element: CPU <= "
+                        f"{FALLBACK_CPU_LIMIT:g} x the checked run's ({ratio:.2f} x)",
+                        ratio <= FALLBACK_CPU_LIMIT))
+        if 10000 in web_rows:
+            growth = s["fallback"]["peak"] - web_rows[10000][1]["fallback"]["peak"]
+            targets.append((f"web configuration patched by element: peak memory at 10^6 within "
+                            f"1 MiB of 10^4 ({growth} KiB more)", growth <= 1024))
     if 1000000 in rows:
         s = rows[1000000][1]
         targets.append(("line rules alone: CPU at 10^6 lines <= awk's",
@@ -504,9 +610,16 @@ def targets_of(rows, blob_summary, table, web_rows, before_name):
             targets.append(("confpatch: CPU per line at 10^6 <= 1.3 x at 10^5",
                             per_line[1000000] <= 1.3 * per_line[100000]))
         if 10000 in rows:
+            # Flat in a file's length, but for what the check may keep of each
+            # distinct setting key: the web configuration has a key of its own
+            # in every run.
             growth = s["confpatch"]["peak"] - rows[10000][1]["confpatch"]["peak"]
-            targets.append((f"confpatch: peak memory at 10^6 within 1 MiB of 10^4 ({growth} KiB "
-                            "more)", growth <= 1024))
+            keys = key_counts(1000000)[0] - key_counts(10000)[0]
+            allowed = 1024 + keys * CHECK_BYTES_PER_KEY / 1024
+            targets.append((f"confpatch: peak memory at 10^6 within 1 MiB of 10^4 and "
+                            f"{CHECK_BYTES_PER_KEY} bytes for each of its {keys} more distinct "
+                            f"keys ({growth} KiB more, {allowed:.0f} KiB allowed)",
+                            growth <= allowed))
     if 1000000 in web_rows and 10000 in web_rows:
         growth = web_rows[1000000][1]["few"]["peak"] - web_rows[10000][1]["few"]["peak"]
         targets.append((f"confpatch, web configuration with {FEW_KEYS} distinct keys: peak memory "
@@ -563,8 +676,10 @@ def main():
         make_web_installation(folder, data / f"{size}-web")
         write_utf16_twin(data / f"{size}-web", data / f"{size}-web-utf16")
         make_web_config(data / f"{size}-few", size, FEW_KEYS)
+        make_fallback_web_config(data / f"{size}-fallback", size)
         web_rows[size] = bench_web(f"{size} lines, web configuration", data / f"{size}-web",
-                                   data / f"{size}-few", tools, args.rounds, 1, WRITTEN_KEYS)
+                                   data / f"{size}-few", data / f"{size}-fallback", tools,
+                                   args.rounds, 1, WRITTEN_KEYS)
     blob = data / "blob"
     make_blob_installation(blob)
     write_utf16_twin(blob, data / "blob-utf16")
@@ -575,8 +690,8 @@ def main():
     make_web_installation(blob, data / "blob-web")
     write_utf16_twin(data / "blob-web", data / "blob-web-utf16")
     # Its one setting is in a run that the file ends: the patch writes no key.
-    blob_web_row = bench_web("64 MiB line, web configuration", data / "blob-web", None, tools,
-                             args.rounds, 2, "")
+    blob_web_row = bench_web("64 MiB line, web configuration", data / "blob-web", None, None,
+                             tools, args.rounds, 2, "")
     shutil.rmtree(data, ignore_errors=True)
 
     table = list(rows.items()) + [("64MiB", blob_row)]
