@@ -133,11 +133,13 @@ bool DocumentFeed::step()
     char* buffer = static_cast<char*>(XML_GetBuffer(parser_, size_));
     if (buffer == nullptr) {
         noteFailure(parser_, facts_);
+        noteUtf16Fault();
         return false;
     }
     std::ptrdiff_t count = readFull(source_, buffer, static_cast<std::size_t>(size_));
     if (count < 0) {
         facts_.reading = Reading::readFailed;
+        noteUtf16Fault();
         return false;
     }
     const bool last = count == 0;
@@ -163,7 +165,8 @@ bool DocumentFeed::step()
     return true;
 }
 
-// The parser saw a UTF-16 text end early; the decoder knows why.
+// Wherever the parsing of a UTF-16 text stopped, a text that ended early
+// because of a code unit that is not valid UTF-16 is told as that.
 void DocumentFeed::noteUtf16Fault()
 {
     if (!utf16_) {
