@@ -120,11 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(checkOf(which, config, result, release).empty());
     REQUIRE(result == withPlaces(config, found.places, found.walk.lineEnd));
 
-    // A UTF-16 result is compared where the byte result is ASCII: its
-    // configuration and the values written.
-    const bool ascii = std::all_of(result.begin(), result.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    // A UTF-16 result is compared where the configuration and the result
+    // are ASCII, so that each byte is the character it is in UTF-16: a
+    // configuration that holds bytes which are no UTF-8 may still give an
+    // ASCII result, where a replaced value took their place.
+    const auto isAscii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (isAscii(config) && isAscii(result)) {
         ElementResult utf16Outcome;
         REQUIRE(patched(which, release, utf16(config), FileEncoding::utf16LittleEndian,
                         utf16Outcome) == utf16(result));
