@@ -72,43 +72,51 @@ std::string encode(std::string_view text, FileEncoding encoding)
     return bytes;
 }
 
-bool sameSettings(const DocumentFacts& a, const DocumentFacts& b)
+// The keys of a document's settings with their lines, in the order of the
+// keys, whatever places the table gave them.
+std::vector<std::pair<std::string, std::size_t>> settingsOf(const DocumentFacts& facts)
 {
-    if (a.settings.size() != b.settings.size()) {
-        return false;
-    }
-    for (auto i = a.settings.begin(), j = b.settings.begin(); i != a.settings.end(); ++i, ++j) {
-        if (i->first != j->first || i->second.line != j->second.line ||
-            i->second.value != j->second.value) {
-            return false;
+    std::vector<std::pair<std::string, std::size_t>> settings;
+    for (std::size_t place = 0; place < facts.settings.places(); ++place) {
+        if (const std::optional<SettingKeys::Key> key = facts.settings.keyAt(place)) {
+            settings.emplace_back(key->name, key->line);
         }
     }
-    return true;
+    std::sort(settings.begin(), settings.end());
+    return settings;
 }
 
-bool sameFacts(const DocumentFacts& a, const DocumentFacts& b)
+bool sameSettings(const DocumentFacts& a, const DocumentFacts& b)
 {
-    return a.reading == b.reading && a.failureLine == b.failureLine && a.failure == b.failure &&
-           sameSettings(a, b) && a.appSettingsWithText == b.appSettingsWithText &&
-           a.wfsWithoutCrsUri == b.wfsWithoutCrsUri && a.mysqlAccounts == b.mysqlAccounts;
+    const auto sameSetting = [](const auto& x, const auto& y) {
+        return x.first == y.first && x.second.line == y.second.line &&
+               x.second.value == y.second.value;
+    };
+    return settingsOf(a) == settingsOf(b) && a.keysNamed == b.keysNamed &&
+           std::equal(a.keptSettings.begin(), a.keptSettings.end(), b.keptSettings.begin(),
+                      b.keptSettings.end(), sameSetting);
 }
 
-// The same facts, as far as expat tells them alike for a byte document and for
-// the UTF-8 of a UTF-16 one: after the document element, a '<' followed by a
-// character that starts no name is "junk after document element" read as
+// Expat's words for where a document stops being well-formed. With
+// `acrossEncodings`, as far as expat tells them alike for a byte document and
+// for the UTF-8 of a UTF-16 one: after the document element, a '<' followed
+// by a character that starts no name is "junk after document element" read as
 // UTF-8, where it is an invalid token read a byte at a time. Both are not
 // well-formed, at the same line.
-bool sameAcrossEncodings(const DocumentFacts& a, const DocumentFacts& b)
+std::string_view failureOf(const DocumentFacts& facts, bool acrossEncodings)
 {
-    const auto words = [](const DocumentFacts& facts) {
-        return facts.failure == "junk after document element" ? "not well-formed (invalid token)"
-                                                              : facts.failure;
-    };
-    DocumentFacts alikeA = a;
-    DocumentFacts alikeB = b;
-    alikeA.failure = words(a);
-    alikeB.failure = words(b);
-    return sameFacts(alikeA, alikeB);
+    if (acrossEncodings && facts.failure == "junk after document element") {
+        return "not well-formed (invalid token)";
+    }
+    return facts.failure;
+}
+
+bool sameFacts(const DocumentFacts& a, const DocumentFacts& b, bool acrossEncodings = false)
+{
+    return a.reading == b.reading && a.failureLine == b.failureLine &&
+           failureOf(a, acrossEncodings) == failureOf(b, acrossEncodings) && sameSettings(a, b) &&
+           a.appSettingsWithText == b.appSettingsWithText &&
+           a.wfsWithoutCrsUri == b.wfsWithoutCrsUri && a.mysqlAccounts == b.mysqlAccounts;
 }
 
 // Whether `text`, each byte one character, can't be well-formed XML for its
@@ -231,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           FileEncoding::bytes, valuesKept);
     for (const FileEncoding encoding : encodings) {
         const std::string encoded = encode(text, encoding);
-        REQUIRE(sameAcrossEncodings(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept),
-                                    encoding == FileEncoding::bytes ? asBytes : asText));
+        REQUIRE(sameFacts(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept),
+                          encoding == FileEncoding::bytes ? asBytes : asText, true));
     }
 
     const std::optional<std::size_t> at = beforeFirstElement(text);
