@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -174,15 +175,37 @@ TEST(DocumentFacts, HandsALongTokenOverInGrowingChunks)
 
 TEST(DocumentFacts, AFailedReadIsNoParseError)
 {
-    int calls = 0;
-    const ByteSource failing = [&calls](char* bytes, std::size_t /*size*/) -> std::ptrdiff_t {
-        if (calls++ == 0) {
-            bytes[0] = '<';
-            return 1;
-        }
-        return -1;
+    // A source that gives `bytes`, a few at a time, and then fails.
+    const auto failingAfter = [](std::string bytes) {
+        return [bytes, at = std::size_t{0}](char* into, std::size_t size) mutable {
+            if (at == bytes.size()) {
+                return std::ptrdiff_t{-1};
+            }
+            const std::size_t count = std::min<std::size_t>({size, 3, bytes.size() - at});
+            bytes.copy(into, count, at);
+            at += count;
+            return static_cast<std::ptrdiff_t>(count);
+        };
     };
-    EXPECT_EQ(readDocumentFacts(failing, FileEncoding::bytes).reading, Reading::readFailed);
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string before;
+        FileEncoding encoding;
+    } cases[] = {
+        {"bytes, at the start", "", FileEncoding::bytes},
+        {"bytes, midway", "<a><b/>", FileEncoding::bytes},
+        {"UTF-16, at the start", "", FileEncoding::utf16LittleEndian},
+        {"UTF-16, after its mark", "\xFF\xFE", FileEncoding::utf16LittleEndian},
+        {"UTF-16, midway", "\xFE\xFF\0<\0a\0>"s, FileEncoding::utf16BigEndian},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readDocumentFacts(failingAfter(c.before), c.encoding).reading,
+                  Reading::readFailed);
+        EXPECT_EQ(readWellFormedness(failingAfter(c.before), c.encoding).reading,
+                  Reading::readFailed);
+    }
 }
 
 TEST(DocumentFacts, SettingsAreTheLastAddElementOfEachKeyAnywhere)

@@ -118,6 +118,11 @@ TEST(WebResultCheck, HoldsTheResultToEachRule)
          webResult("2.1.4", "en", "    <add key=\"internalVersion\" value=\"2.0.7\"/>\n"),
          {"line 8: release values take effect: internalVersion is \"2.0.7\" where it takes "
           "effect, not the release's \"2.1.4\""}},
+        {"a value shown in a message: a quote and a backslash in hex",
+         webConfig,
+         webResult("2.1.4", "en", "    <add key=\"internalVersion\" value=\"C:\\v&quot;2\"/>\n"),
+         {"line 8: release values take effect: internalVersion is \"C:\\x5Cv\\x222\" where it "
+          "takes effect, not the release's \"2.1.4\""}},
         {"a value attribute missing",
          webConfig,
          webResult("2.1.4", "en", "    <add key=\"defaultLanguage\"/>\n"),

@@ -104,6 +104,19 @@ TEST(CommandLine, TellsARunFromAQuestionAndALineTooShort)
     }
 }
 
+TEST(CommandLine, EachValueThatCantStandInAnAttributeIsNamed)
+{
+    const CommandLine line = readCommandLine({"e\"", "en\"", "<de", "2.1&4"});
+    ASSERT_EQ(line.kind, CommandLine::Kind::unusableValues);
+    ASSERT_EQ(line.valueFaults.size(), 3U);
+    EXPECT_EQ(line.valueFaults[0].rfind("LANGUAGES holds '\"' at byte 3", 0), 0U)
+        << line.valueFaults[0];
+    EXPECT_EQ(line.valueFaults[1].rfind("DEFAULT_LANGUAGE holds '<' at byte 1", 0), 0U)
+        << line.valueFaults[1];
+    EXPECT_EQ(line.valueFaults[2].rfind("VERSION holds '&' at byte 4", 0), 0U)
+        << line.valueFaults[2];
+}
+
 TEST(CommandLine, OnlyTheFirstWordMayBeTheOption)
 {
     const CommandLine applying = readCommandLine({"--apply", "e", "de,en", "de", "2.1.4", "K"});

@@ -193,6 +193,12 @@ TEST(RunSequence, WhatFailsEveryPairIsToldOnce)
          66,
          R"(confpatch: D:\Inetpub: none of the portal's configuration files is in this folder; )"
          "nothing was patched"},
+        {"an empty DRIVE",
+         [](FakeDisk& disk) { layInstallation(disk); },
+         {"e", "en", "en", "2.1.4", ""},
+         66,
+         "confpatch: DRIVE is empty, so it names no drive, and no configuration file was looked "
+         "for; nothing was patched"},
         {"Inetpub is a link", [](FakeDisk& disk) { disk.addLink("D:/Inetpub"); }, release, 66,
          R"(confpatch: D:\Inetpub: this folder is a link, a junction or a mount point, or leads )"
          "elsewhere: nothing below it is read or written; someone may have tampered with the "

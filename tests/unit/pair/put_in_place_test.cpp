@@ -135,6 +135,8 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
          "copying the configuration file to DbConfig.xml.bak.tmp"},
         {"keeping the earlier backup", DiskStep::copy, "webconfig.xml.bak.old",
          "keeping the earlier webconfig.xml.bak as webconfig.xml.bak.old"},
+        {"giving the new backup its owner", DiskStep::matchAccess, "webconfig.xml.bak.tmp",
+         "giving webconfig.xml.bak.tmp the configuration file's owner and mode"},
         {"giving the result its owner", DiskStep::matchAccess, "output2.txt",
          "giving the result the configuration file's owner and mode"},
         {"forcing the result to the disk", DiskStep::flush, "output5.txt",
