@@ -105,11 +105,12 @@ Failure nothingFound(DriveLetter drive)
 }
 
 // Tells each failure once: a folder on the way fails every pair below it.
-void tell(std::ostream& messages, const Failures& failures)
+void tell(std::ostream& messages, const Failures& failures, RunMode mode)
 {
     std::vector<std::string> told;
     for (const Failure& failure : failures) {
-        const std::string text = messageOf(failure);
+        const std::string text =
+            mode == RunMode::apply ? message::asApplied(messageOf(failure)) : messageOf(failure);
         if (std::find(told.begin(), told.end(), text) == told.end()) {
             messages << "confpatch: " << text << '\n';
             told.push_back(text);
@@ -195,6 +196,6 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         // An applied run is done, or failed: 0 alone says done.
         run.resultSum = 0;
     }
-    tell(messages, run.failures);
+    tell(messages, run.failures, request.mode);
     return exitStatusOf(run.resultSum, run.failures);
 }

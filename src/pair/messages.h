@@ -4,6 +4,7 @@
 // in one place. Each is plain ASCII and follows the path (and line) of the
 // file that it concerns.
 
+#include <string>
 #include <string_view>
 
 namespace message {
@@ -103,5 +104,11 @@ inline constexpr std::string_view undoFailed =
     "undoing the stopped run that the journal names failed while ";
 inline constexpr std::string_view undoFailedEnd =
     "; the journal stays, and the next run tries again";
+// A message as a run that puts its results in place tells it: such a run
+// writes no result for a file it can't read, and when it fails, it puts no
+// result in place and takes away those it wrote. So where a message says
+// what to do with a result beside its configuration file, it says what became
+// of it instead.
+std::string asApplied(std::string_view told);
 
 }  // namespace message

@@ -141,7 +141,12 @@ TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
                       R"(confpatch: D:\Inetpub\Skyloom\portal\ServerConfig.xml:3: )", 0),
                   0U)
             << run.messages[1];
-        // With --apply no configuration file changes, and no result stays.
+        // With --apply they say what became of the results: none is put in
+        // place, and none stays.
+        for (const std::string& message : run.messages) {
+            EXPECT_EQ(message.find("must not be applied") == std::string::npos, apply) << message;
+            EXPECT_EQ(message.find("is not put in place") != std::string::npos, apply) << message;
+        }
         EXPECT_EQ(disk.fileAt(webConfig), web);
         EXPECT_EQ(disk.fileAt(serverConfig), serverFromEntity);
         EXPECT_EQ(disk.fileAt(webResult).has_value(), !apply);
