@@ -14,7 +14,16 @@ list(JOIN arguments " " shown)
 message("\n$ confpatch ${shown}        (in ${WORKDIR})")
 execute_process(COMMAND "${PROGRAM}" ${arguments}
   WORKING_DIRECTORY "${WORKDIR}" RESULT_VARIABLE status)
-message("exit status: ${status}\n")
+# What the status means, so that a good run does not read like a failure.
+if(status GREATER_EQUAL 0 AND status LESS_EQUAL 2)
+  set(meaning "a good run: every configuration file found was patched (0 to 2 is the sum of the \
+patches' results; the server patch adds 1 whenever it runs)")
+elseif(status EQUAL 64)
+  set(meaning "the command line is wrong; nothing was done")
+else()
+  set(meaning "a failed run: apply no result; the messages above say what failed")
+endif()
+message("exit status: ${status}, ${meaning}\n")
 
 # Each configuration file and the result file written beside it.
 set(pairs
