@@ -167,12 +167,12 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
     // Held until the run ends.
     const LockTaking taking = takeRunLock(disk, request.drive, patchedFiles[0].place);
     if (taking.failure) {
-        tell(messages, {*taking.failure});
+        tell(messages, {*taking.failure}, request.mode);
         return exitStatusOf(0, {*taking.failure});
     }
     Journal journal(disk, taking.lock.folder, taking.lock.namedFolder);
     if (const Failures begun = beginRun(disk, request, taking.lock, journal); !begun.empty()) {
-        tell(messages, begun);
+        tell(messages, begun, request.mode);
         return exitStatusOf(0, begun);
     }
     const Installation installation{disk, request.drive, !applying};
