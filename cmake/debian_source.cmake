@@ -4,7 +4,7 @@
 # the other files against the .dsc. A package fetched before is not fetched
 # again, but its tarball is checked again.
 #
-# cmake -D PACKAGE=expat -D VERSION=2.5.0-1+deb12u2 -D ORIG_SHA256=... \
+# cmake -D PACKAGE=expat -D VERSION=2.5.0-1+deb12u5 -D ORIG_SHA256=... \
 #       -D DOWNLOAD_DIR=... -D SOURCE_DIR=... -P debian_source.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -30,7 +30,10 @@ if(NOT EXISTS "${dsc}")
     message(FATAL_ERROR
       "apt-get source could not fetch ${PACKAGE} ${VERSION} (status ${status}). It needs a "
       "deb-src entry for the Debian archive, as .ci/run adds, and `apt-get update` after it; "
-      "and the archive must still carry that version.")
+      "and the archive must still carry that version. The archive's versions are those that "
+      "`apt-cache showsrc ${PACKAGE}` lists; when the version is the installed one of a binary "
+      "package that the archive no longer carries, upgrading that package to the archive's "
+      "brings one that it does.")
   endif()
 endif()
 
