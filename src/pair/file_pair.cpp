@@ -4,8 +4,10 @@
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,13 +17,22 @@ namespace {
 // hands over, so nothing that failed to reach the file can slip into it later.
 class ResultFile : public std::streambuf {
 public:
-    explicit ResultFile(const FileHandle& file) : file_(file) {}
+    // `open`, when given, is called before the first byte is written, and
+    // tells whether `file` is then open to be written.
+    explicit ResultFile(const FileHandle& file, std::function<bool()> open = {})
+        : file_(file), open_(std::move(open))
+    {
+    }
 
     bool writeFailed() const { return writeFailed_; }
 
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
     {
+        if (open_ && !std::exchange(open_, nullptr)()) {
+            writeFailed_ = true;
+            return 0;
+        }
         if (file_.write(bytes, static_cast<std::size_t>(count)) != DiskError::none) {
             writeFailed_ = true;
             return 0;
@@ -40,6 +51,7 @@ protected:
 
 private:
     const FileHandle& file_;
+    std::function<bool()> open_;
     bool writeFailed_ = false;
 };
 
@@ -282,66 +294,24 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     return {result, onlyLines ? refusals.list().size() : 0};
 }
 
-// The result file written anew: emptied when the first byte comes, by opening
-// it again, and written to at once, as `ResultFile` writes.
-class FilePair::FreshResult : public std::streambuf {
-public:
-    explicit FreshResult(FilePair& pair) : pair_(pair) {}
-
-    // Why the result file could not be opened again; none when it was, or
-    // when nothing was written.
-    DiskError openError() const { return openError_; }
-    bool writeFailed() const { return writeFailed_; }
-
-protected:
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override
-    {
-        if (!opened_ && !open()) {
-            return 0;
-        }
-        if (pair_.result_.write(bytes, static_cast<std::size_t>(count)) != DiskError::none) {
-            writeFailed_ = true;
-            return 0;
-        }
-        return count;
-    }
-
-    int_type overflow(int_type byte) override
-    {
-        if (traits_type::eq_int_type(byte, traits_type::eof())) {
-            return traits_type::not_eof(byte);
-        }
-        const char c = traits_type::to_char_type(byte);
-        return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
-    }
-
-private:
-    bool open()
-    {
-        opened_ = true;
-        // Windows empties no file that is open: the result is closed first.
-        pair_.result_.close();
-        Opened<FileHandle> again =
-            pair_.disk_->openResult(pair_.folder_, pair_.resultName_, pair_.config_.file());
-        openError_ = again.error;
-        pair_.result_ = std::move(again.handle);
-        return again.ok();
-    }
-
-    FilePair& pair_;
-    bool opened_ = false;
-    DiskError openError_ = DiskError::none;
-    bool writeFailed_ = false;
-};
-
 int FilePair::rewriteWhole(const WholeRewrite& rewrite, Failures& failures)
 {
-    FreshResult fresh(*this);
+    // The result file is written anew: emptied when the first byte comes, by
+    // opening it again. Windows empties no file that is open: it is closed
+    // first.
+    DiskError openError = DiskError::none;
+    ResultFile fresh(result_, [this, &openError] {
+        result_.close();
+        Opened<FileHandle> again = disk_->openResult(folder_, resultName_, config_.file());
+        openError = again.error;
+        result_ = std::move(again.handle);
+        return again.ok();
+    });
     std::ostream result(&fresh);
     const int patched = rewrite([this] { return configBytes(); }, encoding_, result, failures);
-    if (fresh.openError() != DiskError::none) {
-        failures.push_back({FailureKind::notCreated, namedResult_, 0,
-                            std::string(whyResultFailed(fresh.openError()))});
+    if (openError != DiskError::none) {
+        failures.push_back(
+            {FailureKind::notCreated, namedResult_, 0, std::string(whyResultFailed(openError))});
     } else if (fresh.writeFailed()) {
         writeFailed_ = true;
         failures.push_back(

@@ -121,8 +121,6 @@ public:
     void close(Failures& failures);
 
 private:
-    class FreshResult;
-
     LineRewrite rewriteText(const LineMachine& machine, int unread, Failures& failures);
     static ByteSource bytesOf(const FileHandle& file);
 

@@ -123,6 +123,22 @@ TEST(RunSequence, ALayoutThatTheLineRulesCantServeIsPatchedByElement)
     }
 }
 
+TEST(RunSequence, AResultWrittenAnewByElementThatCantBeOpenedAgainFailsTheRun)
+{
+    FakeDisk disk;
+    layInstallation(disk, serverUnknownTag);
+    // The result file opens for the line rules, and not when it is opened
+    // again to be written anew by element.
+    disk.failStep(DiskStep::openResult, "output6.txt", DiskError::denied, 1);
+    const RunTold run = runOn(disk, release);
+    EXPECT_EQ(run.status, 73);
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages.back().rfind(R"(confpatch: D:\Inetpub\Skyloom\portal\output6.txt: )", 0),
+              0U)
+        << run.messages.back();
+    EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
+}
+
 TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
 {
     for (const bool apply : {false, true}) {
