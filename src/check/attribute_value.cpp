@@ -1,5 +1,7 @@
 #include "check/attribute_value.h"
 
+#include "text/hex.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -59,8 +61,7 @@ Reference referenceAt(std::string_view text)
 
 std::string hexByte(unsigned char byte)
 {
-    constexpr char hexDigits[] = "0123456789ABCDEF";
-    return {'0', 'x', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+    return "0x" + hexDigitsOf(byte);
 }
 
 std::optional<std::string> faultAt(std::string_view value, std::size_t at)

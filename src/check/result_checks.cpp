@@ -2,6 +2,7 @@
 
 #include "patches/release.h"
 #include "text/encoded_text.h"
+#include "text/hex.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,16 +16,13 @@ namespace {
 std::string shown(std::string_view text)
 {
     constexpr std::size_t longest = 60;
-    constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (const char c : text.substr(0, longest)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
             out += c;
         } else {
-            out += "\\x";
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0xF];
+            out += "\\x" + hexDigitsOf(byte);
         }
     }
     out += '"';

@@ -22,22 +22,3 @@ std::optional<std::string> composePath(DriveLetter drive, std::string_view fixed
 #endif
     return path;
 }
-
-std::string namedPath(char letter, std::string_view fixedText)
-{
-    constexpr std::string_view hexDigits = "0123456789ABCDEF";
-    std::string path(1, letter);
-    path.append(fixedText);
-    std::string named;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            named += c;
-        } else {
-            named += "\\x";
-            named += hexDigits[byte >> 4];
-            named += hexDigits[byte & 0xF];
-        }
-    }
-    return named;
-}

@@ -15,9 +15,3 @@ constexpr DriveLetter noDrive = std::nullopt;
 //
 // `fixedText` is a Windows path without its drive letter, beginning with ":\".
 std::optional<std::string> composePath(DriveLetter drive, std::string_view fixedText);
-
-// The path of a file on drive `letter` as it is named to the user, the same on
-// every platform: the letter followed by `fixedText`, as on Windows. It is
-// plain ASCII: a byte that is no printable ASCII character, as a drive letter
-// may be, is shown as \xNN.
-std::string namedPath(char letter, std::string_view fixedText);

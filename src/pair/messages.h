@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+// The path of a file on drive `letter` as it is named to the user, the same on
+// every platform: the letter followed by `fixedText`, as on Windows. It is
+// plain ASCII: a byte that is no printable ASCII character, as a drive letter
+// may be, is shown as \xNN.
+std::string namedPath(char letter, std::string_view fixedText);
+
 namespace message {
 
 inline constexpr std::string_view folderIsLink =
