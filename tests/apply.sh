@@ -23,18 +23,7 @@ trap '[ -n "$mapped_drive" ] && rm -f "$mapped_drive"; rm -rf "$scratch"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 cd "$scratch" || exit 1
 
-drive=D
-run_program=("$program")
-if [ -n "$wine_prefix" ]; then
-    drive=K
-    mapped_drive=$wine_prefix/dosdevices/k:
-    if [ -e "$mapped_drive" ] || [ -L "$mapped_drive" ]; then
-        mapped_drive=""
-        skip_all "drive K is taken in the Wine prefix"
-    fi
-    ln -s "$scratch/K:" "$mapped_drive" || exit 1
-    run_program=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$program")
-fi
+use_drive K
 
 web=$drive:/Inetpub/wwwroot/TLX/webconfig.xml
 server=$drive:/Inetpub/Skyloom/portal/ServerConfig.xml

@@ -167,6 +167,25 @@ limited() {
     )
 }
 
+# use_drive LETTER: the drive that a script lays its installation out on, in
+# its scratch folder: D natively; under Wine (wine_prefix set), LETTER of the
+# prefix, mapped to the scratch folder's LETTER: (mapped_drive, which the
+# script's trap removes), skipping the whole script when the prefix maps that
+# letter already. Sets drive, and run_program to run the program with.
+use_drive() {
+    drive=D
+    run_program=("$program")
+    [ -n "${wine_prefix-}" ] || return 0
+    drive=$1
+    mapped_drive=$wine_prefix/dosdevices/${1,,}:
+    if [ -e "$mapped_drive" ] || [ -L "$mapped_drive" ]; then
+        mapped_drive=""
+        skip_all "drive $1 is taken in the Wine prefix"
+    fi
+    ln -s "$scratch/$1:" "$mapped_drive" || exit 1
+    run_program=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$program")
+}
+
 # wine_server_up PREFIX: makes sure that the Wine server of PREFIX runs, before
 # a program is run under Wine within $file_size_limit: a server that such a
 # program starts would keep the limit, and it serves every program of the

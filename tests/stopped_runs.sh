@@ -36,20 +36,10 @@ cd "$scratch" || exit 1
 # memory, which run there too, stop a run at every step instead.
 [ -n "${CONFPATCH_SANITIZED-}" ] && skip_all "the program is built with the sanitizers"
 
-drive=D
-run_program=("$program")
-if [ -n "$wine_prefix" ]; then
-    drive=S
-    mapped_drive=$wine_prefix/dosdevices/s:
-    if [ -e "$mapped_drive" ] || [ -L "$mapped_drive" ]; then
-        mapped_drive=""
-        skip_all "drive S is taken in the Wine prefix"
-    fi
-    ln -s "$scratch/S:" "$mapped_drive" || exit 1
-    wine_server_up "$wine_prefix"
-    # wine runs the program in its own process: the one that a kill ends.
-    run_program=(env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$program")
-fi
+# Under Wine, wine runs the program in its own process: the one that a kill
+# ends.
+use_drive S
+[ -n "$wine_prefix" ] && wine_server_up "$wine_prefix"
 inetpub=$drive:/Inetpub
 configs=(wwwroot/TLX/webconfig.xml Skyloom/portal/ServerConfig.xml DbServices/DbConfig.xml)
 results=(wwwroot/TLX/output5.txt Skyloom/portal/output6.txt DbServices/output2.txt)

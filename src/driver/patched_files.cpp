@@ -92,19 +92,22 @@ RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& f
     return rewritten;
 }
 
-int rewriteByElement(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
-                     Failures& failures)
+std::optional<int> rewriteByElement(FilePair& pair, const PatchedFile& file,
+                                    const WebConfigParams& release, Failures& failures)
 {
+    bool wellFormed = true;
     const WholeRewrite byElement = [&](const std::function<ByteSource()>& config,
                                        FileEncoding encoding, std::ostream& result,
                                        Failures& told) {
         const ElementResult patched =
             patchByElement(file.byElement, release, config, encoding, result);
-        if (!patched.patched) {
+        wellFormed = !patched.notWellFormed;
+        if (!patched.patched && wellFormed) {
             told.push_back({patched.readFailed ? FailureKind::unreadable : FailureKind::refused,
                             pair.namedConfig(), patched.refusedLine, patched.refusal});
         }
         return patched.result;
     };
-    return pair.rewriteWhole(byElement, failures);
+    const int result = pair.rewriteWhole(byElement, failures);
+    return wellFormed ? std::optional<int>(result) : std::nullopt;
 }

@@ -58,6 +58,8 @@ struct RewrittenFile {
 RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
                           ReleaseWork& release);
 
-// Rewrites the result of `file` anew by element, from its configuration.
-int rewriteByElement(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
-                     Failures& failures);
+// Rewrites the result of `file` anew by element, from its configuration, and
+// gives its patch's result; nothing, and nothing written or told, when the
+// configuration is not well-formed as the check reads it.
+std::optional<int> rewriteByElement(FilePair& pair, const PatchedFile& file,
+                                    const WebConfigParams& release, Failures& failures);

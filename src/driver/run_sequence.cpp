@@ -8,6 +8,7 @@
 #include "pair/stopped_run.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,23 +38,26 @@ std::size_t checkResult(const FilePair& pair, const PatchedFile& file, const Rel
     return findings.size();
 }
 
-// Whether what failed is the layout alone, a line machine's refusals or the
-// check's findings, of a configuration that parses as the check parses it.
-bool refusedForItsLayout(const FilePair& pair, std::size_t layoutRefusals, const Failures& failures)
+// Whether what failed is the layout alone: a line machine's refusals or the
+// check's findings.
+bool refusedForItsLayout(std::size_t layoutRefusals, const Failures& failures)
 {
-    return !failures.empty() && failures.size() == layoutRefusals &&
-           readWellFormedness(pair.configBytes(), pair.encoding()).reading == Reading::wellFormed;
+    return !failures.empty() && failures.size() == layoutRefusals;
 }
 
 // Patches a file that the line rules can't serve by element instead. When its
 // result passes the check, it stands in place of theirs, with its own result.
-// When the check finds it short, the line rules' failures tell what can't be
+// When the configuration is not well-formed, their result stands as it is;
+// when the check finds the new result short, their failures tell what can't be
 // patched; when patching by element failed, what failed is told besides.
 void patchByElementInstead(FilePair& pair, const PatchedFile& file, const WebConfigParams& release,
                            RewrittenFile& rewritten)
 {
     Failures failures;
-    const int result = rewriteByElement(pair, file, release, failures);
+    const std::optional<int> result = rewriteByElement(pair, file, release, failures);
+    if (!result) {
+        return;
+    }
     if (!failures.empty()) {
         rewritten.failures.insert(rewritten.failures.end(), failures.begin(), failures.end());
         return;
@@ -62,7 +66,7 @@ void patchByElementInstead(FilePair& pair, const PatchedFile& file, const WebCon
     checkResult(pair, file, ReleaseWork{release, {}}, failures);
     if (failures.empty()) {
         rewritten.failures.clear();
-        rewritten.result = result;
+        rewritten.result = *result;
     }
 }
 
@@ -80,7 +84,7 @@ void patchFile(const Installation& installation, const PatchedFile& file, Releas
         if (failures.empty()) {
             layoutRefusals += checkResult(pair, file, release, failures);
         }
-        if (refusedForItsLayout(pair, layoutRefusals, failures)) {
+        if (refusedForItsLayout(layoutRefusals, failures)) {
             patchByElementInstead(pair, file, release.values, rewritten);
         }
         if (mode == RunMode::apply && pair.bothOpen()) {

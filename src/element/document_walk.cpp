@@ -173,7 +173,9 @@ WalkEnd SteppedWalk::end() const
         return {false,
                 reading.failureLine,
                 "the configuration is not well-formed XML: " + reading.failure,
-                {}};
+                {},
+                false,
+                true};
     case Reading::readFailed:
         break;
     }

@@ -81,8 +81,10 @@ struct WalkEnd {
     std::string why;
     // The line end of an added line in this file.
     std::string_view lineEnd;
-    // Whether it stopped because a read of the document failed.
+    // Whether it stopped because a read of the document failed, or because
+    // the document is not well-formed.
     bool readFailed = false;
+    bool notWellFormed = false;
 };
 
 // A walk of the document of `source` in `encoding`, as `walkDocument` walks

@@ -94,6 +94,7 @@ ElementResult stoppedAt(const WalkEnd& walk)
 {
     ElementResult stopped = refused(walk.line, walk.why);
     stopped.readFailed = walk.readFailed;
+    stopped.notWellFormed = walk.notWellFormed;
     return stopped;
 }
 
@@ -127,28 +128,25 @@ FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const
                        FileEncoding encoding)
 {
     FoundPlaces found;
+    const auto walkWith = [&](auto&& finder) {
+        found.walk = walkDocument(source, encoding, finder);
+        found.places = finder.places();
+    };
     switch (which) {
     case ElementPatch::web: {
         WebPlaces finder(release, true);
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
+        walkWith(finder);
         found.result = finder.settingsHaveAPlace() ? 0 : 1;
         break;
     }
-    case ElementPatch::server: {
-        ServerPlaces finder;
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
+    case ElementPatch::server:
+        walkWith(ServerPlaces());
         found.result = 1;
         break;
-    }
-    case ElementPatch::db: {
-        DbPlaces finder;
-        found.walk = walkDocument(source, encoding, finder);
-        found.places = finder.places();
+    case ElementPatch::db:
+        walkWith(DbPlaces());
         found.result = 0;
         break;
-    }
     }
     std::stable_sort(found.places.begin(), found.places.end(),
                      [](const Place& a, const Place& b) { return a.at < b.at; });

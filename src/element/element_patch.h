@@ -36,6 +36,9 @@ struct ElementResult {
     // Whether the refusal is a read of the configuration that failed, not
     // something about what it holds.
     bool readFailed = false;
+    // Whether the configuration is not well-formed as the check reads it:
+    // then nothing was written.
+    bool notWellFormed = false;
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of
