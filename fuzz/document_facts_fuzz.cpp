@@ -5,11 +5,11 @@
 //   size of the byte source's reads changes nothing;
 // - in a byte document every byte is one character: one that starts with
 //   anything but '<' or white space, or that holds a control character that
-//   XML does not allow, is not well-formed;
+//   XML does not allow before its first Ctrl-Z, is not well-formed;
 // - the same text as ISO-8859-1 bytes and as UTF-16 in either byte order,
 //   with its mark, gives the same facts: the parser hands both over in UTF-8,
-//   and counts lines alike. A UTF-16 text ends at its first U+001A, as the
-//   line rules read it, so the bytes compared with it end there too. Read as
+//   and counts lines alike. A text ends at its first Ctrl-Z (U+001A), as
+//   the line rules read it, so it is the same as the text cut there. Read as
 //   ISO-8859-1, expat takes ª, µ and º for letters that a name may hold, but
 //   not read from UTF-8 or UTF-16, so the text compared has À in their place;
 // - spaces put before the document's first element, so that the text crosses
@@ -227,20 +227,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (afterMark.substr(0, utf8Mark.size()) == utf8Mark) {
         afterMark.remove_prefix(utf8Mark.size());
     }
-    REQUIRE(!neverWellFormed(afterMark) ||
+    REQUIRE(!neverWellFormed(afterMark.substr(0, afterMark.find('\x1a'))) ||
             readDocumentFacts(byteSourceOf(input), FileEncoding::bytes, valuesKept).reading !=
                 Reading::wellFormed);
     const std::string text = withNamesAlike(afterMark);
-    const DocumentFacts asBytes = readDocumentFacts(byteSourceOf(encode(text, FileEncoding::bytes)),
-                                                    FileEncoding::bytes, valuesKept);
     const DocumentFacts asText =
         readDocumentFacts(byteSourceOf(encode(std::string_view(text).substr(0, text.find('\x1a')),
                                               FileEncoding::bytes)),
                           FileEncoding::bytes, valuesKept);
     for (const FileEncoding encoding : encodings) {
         const std::string encoded = encode(text, encoding);
-        REQUIRE(sameFacts(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept),
-                          encoding == FileEncoding::bytes ? asBytes : asText, true));
+        REQUIRE(sameFacts(readDocumentFacts(byteSourceOf(encoded), encoding, valuesKept), asText,
+                          true));
     }
 
     const std::optional<std::size_t> at = beforeFirstElement(text);

@@ -408,12 +408,15 @@ element_layouts=(
     'db|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>root</user>\r\n    <password>\r\n      secret\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n|<Databases>\r\n  <Database name="MYSQL" enabled="true">\r\n    <user>tarvik</user>\r\n    <password>\r\n      tarvik580\r\n    </password>\r\n  </Database>\r\n</Databases>\r\n\r\n'
     "db|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      root\\r\\n    </user>\\r\\n    <password>\\r\\n      secret\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n|<Databases>\\r\\n  <Database name='MYSQL' enabled=\"true\">\\r\\n    <user>\\r\\n      tarvik\\r\\n    </user>\\r\\n    <password>\\r\\n      tarvik580\\r\\n    </password>\\r\\n  </Database>\\r\\n</Databases>\\r\\n\\r\\n"
 )
+# A final Ctrl-Z, as old editors end a file, changes nothing: the file ends
+# there for the line rules, the check and patching by element alike.
 for row in "${element_layouts[@]}"; do
     IFS='|' read -r part layout patched <<<"$row"
     for option in "" --apply; do
-        begin "a $part layout patched by element ${option:-beside}: ${layout:0:60}"
+      for ending in "" '\x1a'; do
+        begin "a $part layout patched by element ${option:-beside}${ending:+, with a final Ctrl-Z}: ${layout:0:60}"
         lay_installation D
-        "lay_${part}_config" D "$layout"
+        "lay_${part}_config" D "$layout$ending"
         run $option edition en,de fr 2.1.4 D
         expect_status "$([ -n "$option" ] && echo 0 || echo 1)"
         expect_messages
@@ -423,6 +426,7 @@ for row in "${element_layouts[@]}"; do
             expect_file "$("${part}_result" D)" "$patched"
             expect_others_patched "$part"
         fi
+      done
     done
 done
 
@@ -449,6 +453,26 @@ for row in "${refused_layouts[@]}"; do
     fi
     expect_others_patched "$part"
     [ -s "$("${part}_result" D)" ] || fail "the refused part got no result"
+done
+
+# A Ctrl-Z followed by anything but more Ctrl-Z would cut the file there, and
+# what follows would be lost: the file is refused, and with --apply nothing is
+# put in place.
+cut_web='<configuration>\r\n  <!-- notes \x1a here -->\r\n  <appSettings>\r\n  </appSettings>\r\n</configuration>\r\n'
+for option in "" --apply; do
+    begin "a Ctrl-Z with bytes after it ${option:-beside}"
+    lay_installation D
+    lay_web_config D "$cut_web"
+    run $option edition en,de fr 2.1.4 D
+    expect_status 65
+    expect_messages 'confpatch: D:\Inetpub\wwwroot\TLX\webconfig.xml:2: a Ctrl-Z (the byte 0x1A, U+001A in UTF-16) ends the file'"'"'s text here, and the 64 bytes after it would be lost'
+    expect_file "$(web_config D)" "$cut_web"
+    if [ -n "$option" ]; then
+        expect_file "$(db_config D)" "$db_input"
+        [ -e "$(web_config D).bak" ] && fail "a backup was made"
+    else
+        expect_others_patched web
+    fi
 done
 
 # A value that can't stand in an XML attribute is refused before any file is

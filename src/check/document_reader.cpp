@@ -34,7 +34,7 @@ int XMLCALL mapEachByteToItsCharacter(void* /*data*/, const XML_Char* name, XML_
 
 // The encoding that the parser is told, which overrides the document's own
 // declaration; none for an encoding that is not parsed. A UTF-16 document
-// reaches the parser as UTF-8 (see `parseUtf16`).
+// reaches the parser as UTF-8 (see `DocumentFeed`).
 const char* parserEncodingOf(FileEncoding encoding)
 {
     switch (encoding) {
@@ -50,7 +50,7 @@ const char* parserEncodingOf(FileEncoding encoding)
 
 // Reads from `source` until `bytes` is full or the source ends; -1 when it
 // failed.
-std::ptrdiff_t readFull(const ByteSource& source, char* bytes, std::size_t size)
+template <typename Source> std::ptrdiff_t readFull(Source&& source, char* bytes, std::size_t size)
 {
     std::size_t got = 0;
     while (got < size) {
@@ -90,33 +90,30 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
 
 DocumentFeed::DocumentFeed(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
                            DocumentFacts& facts)
-    : parser_(parser), facts_(facts), byteDocument_(encoding == FileEncoding::bytes),
-      source_(source)
+    : parser_(parser), facts_(facts), byteDocument_(encoding == FileEncoding::bytes), file_(source),
+      text_(file_, encoding)
 {
-    if (byteDocument_) {
-        return;
-    }
     // A UTF-16 document reaches the parser as the UTF-8 of its characters, as
     // the line rules see it: a long line then takes the parser's buffer no
     // more bytes than it takes the line reader, where its UTF-16 would take up
-    // to twice as many. The text ends where the line rules' ends, at U+001A
-    // or before a code unit that is not valid UTF-16, so what follows is not
-    // read.
-    file_.emplace(source);
-    utf16_.emplace(*file_, encoding);
-    source_ = [this](char* bytes, std::size_t size) { return utf16Text(bytes, size); };
+    // to twice as many. Told UTF-8, expat still guesses UTF-16 from a zero
+    // byte among the first two, and takes a first U+FEFF for a mark: a UTF-8
+    // mark before the text is its mark, so that every character after it is
+    // read as it is.
+    if (!byteDocument_) {
+        mark_ = utf8Mark;
+    }
 }
 
-// Told UTF-8, expat still guesses UTF-16 from a zero byte among the first
-// two, and takes a first U+FEFF for a mark: a UTF-8 mark before the text is
-// its mark, so that every character after it is read as it is.
-std::ptrdiff_t DocumentFeed::utf16Text(char* bytes, std::size_t size)
+// The text ends where the line rules' ends, at the first Ctrl-Z, or before a
+// code unit that is not valid UTF-16, so what follows is not read.
+std::ptrdiff_t DocumentFeed::textBytes(char* bytes, std::size_t size)
 {
     const std::size_t marked = mark_.copy(bytes, size);
     mark_.remove_prefix(marked);
     const std::streamsize got =
-        utf16_->text().sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
-    if (got == 0 && marked == 0 && file_->readFailed()) {
+        text_.text().sgetn(bytes + marked, static_cast<std::streamsize>(size - marked));
+    if (got == 0 && marked == 0 && file_.readFailed()) {
         return -1;
     }
     return static_cast<std::ptrdiff_t>(marked) + static_cast<std::ptrdiff_t>(got);
@@ -136,7 +133,9 @@ bool DocumentFeed::step()
         noteUtf16Fault();
         return false;
     }
-    std::ptrdiff_t count = readFull(source_, buffer, static_cast<std::size_t>(size_));
+    std::ptrdiff_t count =
+        readFull([this](char* bytes, std::size_t size) { return textBytes(bytes, size); }, buffer,
+                 static_cast<std::size_t>(size_));
     if (count < 0) {
         facts_.reading = Reading::readFailed;
         noteUtf16Fault();
@@ -169,10 +168,7 @@ bool DocumentFeed::step()
 // because of a code unit that is not valid UTF-16 is told as that.
 void DocumentFeed::noteUtf16Fault()
 {
-    if (!utf16_) {
-        return;
-    }
-    if (const std::optional<Utf16Fault> fault = utf16_->fault()) {
+    if (const std::optional<Utf16Fault> fault = text_.fault()) {
         facts_.reading = Reading::notWellFormed;
         facts_.failureLine = fault->lineNumber;
         facts_.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";

@@ -5,7 +5,8 @@
 // the patch by element both read a document this way, so that they parse
 // exactly the same characters.
 //
-// A byte document is parsed after its UTF-8 mark, if it has one, in an
+// A document is parsed up to its first Ctrl-Z, as the line rules read it. A
+// byte document is parsed after its UTF-8 mark, if it has one, in an
 // encoding of its own that maps each byte to the character of its number. A
 // UTF-16 document is parsed as the UTF-8 of its characters, as the line rules
 // see it, after a UTF-8 mark put before it. The parser's byte offsets
@@ -51,18 +52,17 @@ public:
     bool step();
 
 private:
-    std::ptrdiff_t utf16Text(char* bytes, std::size_t size);
+    std::ptrdiff_t textBytes(char* bytes, std::size_t size);
     void noteUtf16Fault();
 
     XML_Parser parser_;
     DocumentFacts& facts_;
     bool byteDocument_;
-    // What the parser is handed: the document's bytes, or the UTF-8 of a
-    // UTF-16 document's text after a mark.
-    ByteSource source_;
-    std::optional<SourceBuffer> file_;
-    std::optional<DecodedText> utf16_;
-    std::string_view mark_ = utf8Mark;
+    // What the parser is handed: the text of the document up to its first
+    // Ctrl-Z, a UTF-16 document's as UTF-8 after a mark.
+    SourceBuffer file_;
+    DecodedText text_;
+    std::string_view mark_;
     int size_ = static_cast<int>(chunkSize);
     XML_Index handedOver_ = 0;
     bool first_ = true;

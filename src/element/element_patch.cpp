@@ -44,7 +44,8 @@ struct Copy {
 ElementResult copyBytes(const ByteSource& source, const Copy& copy, std::ostream& result)
 {
     SourceBuffer file(source);
-    const auto overlong = copyWithPlaces(file, copy.places, copy.lineEnd, true, result);
+    DecodedText text(file, FileEncoding::bytes);
+    const auto overlong = copyWithPlaces(text.text(), copy.places, copy.lineEnd, true, result);
     if (file.readFailed()) {
         return unread();
     }

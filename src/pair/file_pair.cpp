@@ -4,6 +4,7 @@
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -174,7 +175,16 @@ struct TextEnd {
     std::size_t lastLine = 0;
     bool readFailed = false;
     bool replacedInvalid = false;
+    // The bytes after the Ctrl-Z that ended the text, in the last line, when
+    // they are not all Ctrl-Z.
+    std::optional<std::uintmax_t> lostAfterEnd;
 };
+
+std::string endOfTextFailure(std::uintmax_t lost)
+{
+    return std::string(message::endOfTextHere) + std::to_string(lost) +
+           std::string(lost == 1 ? message::endOfTextByteLost : message::endOfTextBytesLost);
+}
 
 // Tells the refusals of a rewrite, and what ended its text early. A refusal
 // of a line at or after the one that ended the text is told by what ended it.
@@ -204,6 +214,10 @@ void reportRewrite(const std::string& namedConfig, const Refusals& refusals, con
                             std::string(message::lineLongerThan) +
                                 std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
                                 std::string(message::lineTooLong)});
+    }
+    if (end.lostAfterEnd) {
+        failures.push_back(
+            {FailureKind::refused, namedConfig, end.lastLine, endOfTextFailure(*end.lostAfterEnd)});
     }
     if (end.readFailed) {
         failures.push_back(
@@ -282,11 +296,17 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     const int result = machine(reader, resultStream, refusals);
 
     writeFailed_ = resultFile.writeFailed();
-    const TextEnd end{decoded.fault(), reader.overlongLine(), reader.lineNumber(),
-                      file.readFailed(), encoded.replacedInvalid()};
+    TextEnd end{decoded.fault(), reader.overlongLine(),     reader.lineNumber(),
+                false,           encoded.replacedInvalid(), std::nullopt};
+    if (!end.fault && !end.overlongLine) {
+        // Bytes after a Ctrl-Z would be lost to the result: the file is read
+        // on to tell how many.
+        end.lostAfterEnd = decoded.lostAfterEnd();
+    }
+    end.readFailed = file.readFailed();
     reportRewrite(namedConfig_, refusals, end, failures);
-    const bool onlyLines =
-        !end.fault && !end.overlongLine && !end.readFailed && !end.replacedInvalid;
+    const bool onlyLines = !end.fault && !end.overlongLine && !end.readFailed &&
+                           !end.replacedInvalid && !end.lostAfterEnd;
     if (writeFailed_) {
         failures.push_back(
             {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});

@@ -69,6 +69,15 @@ inline constexpr std::string_view valueNotUtf8 =
     "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
     "file; its result must not be applied";
 
+// Around the count of bytes that follow a Ctrl-Z.
+inline constexpr std::string_view endOfTextHere =
+    "a Ctrl-Z (the byte 0x1A, U+001A in UTF-16) ends the file's text here, and the ";
+inline constexpr std::string_view endOfTextByteLost =
+    " byte after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
+    "be applied";
+inline constexpr std::string_view endOfTextBytesLost =
+    " bytes after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
+    "be applied";
 inline constexpr std::string_view notUtf16Here = "not valid UTF-16 here (";
 inline constexpr std::string_view notUtf16HereEnd =
     "); the result holds the file only up to this point and must not be applied";

@@ -39,6 +39,26 @@ SourceBuffer::int_type SourceBuffer::underflow()
     return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 
+// A read of more than the bytes held goes straight from the source into the
+// reader's bytes, as many as it asks for, so that no byte is copied twice.
+std::streamsize SourceBuffer::xsgetn(char* bytes, std::streamsize count)
+{
+    const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
+    std::copy(gptr(), gptr() + held, bytes);
+    gbump(static_cast<int>(held));
+    std::streamsize given = held;
+    while (given < count && !ended_) {
+        const std::ptrdiff_t got = source_(bytes + given, static_cast<std::size_t>(count - given));
+        if (got <= 0) {
+            ended_ = true;
+            readFailed_ = got < 0;
+            break;
+        }
+        given += got;
+    }
+    return given;
+}
+
 // Reads after the `kept` bytes at the front of the buffer.
 void SourceBuffer::readMore(std::size_t kept)
 {

@@ -34,6 +34,7 @@ public:
 
 protected:
     int_type underflow() override;
+    std::streamsize xsgetn(char* bytes, std::streamsize count) override;
 
 private:
     void readMore(std::size_t kept);

@@ -4,9 +4,11 @@
 // written: the line rules and the check both see the text of a file as bytes,
 // which for a UTF-16 file are its UTF-8.
 
+#include "text/end_of_text.h"
 #include "text/file_encoding.h"
 #include "text/utf16_streams.h"
 
+#include <cstdint>
 #include <optional>
 #include <streambuf>
 
@@ -15,18 +17,23 @@ std::optional<ByteOrder> utf16OrderOf(FileEncoding encoding);
 
 // The text of a file whose bytes `file` gives from their first one: a byte
 // file's bytes as they are, a UTF-16 file's characters after its mark as
-// UTF-8. The text of a UTF-16 file ends at U+001A, or before the first code
-// unit that is not valid UTF-16, which `fault` then tells.
+// UTF-8. The text ends at the first Ctrl-Z (U+001A in UTF-16); a UTF-16 text
+// also ends before the first code unit that is not valid UTF-16, which
+// `fault` then tells.
 class DecodedText {
 public:
     // `file` must outlive the text.
     DecodedText(std::streambuf& file, FileEncoding encoding);
 
-    std::streambuf& text() { return decoder_ ? *decoder_ : file_; }
+    std::streambuf& text();
     std::optional<Utf16Fault> fault() const;
+    // Once the text has been read to its end: how many bytes of the file
+    // follow the Ctrl-Z that ended it, when any of them is not a Ctrl-Z too.
+    // Reads the file on to its end.
+    std::optional<std::uintmax_t> lostAfterEnd();
 
 private:
-    std::streambuf& file_;
+    std::optional<BytesBeforeEndOfText> bytes_;
     std::optional<Utf16Decoder> decoder_;
 };
 

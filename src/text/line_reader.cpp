@@ -1,16 +1,10 @@
 #include "text/line_reader.h"
 
 #include "text/chunk.h"
+#include "text/end_of_text.h"
 
 #include <cstring>
 #include <istream>
-
-namespace {
-
-// A DOS text file ends at its first Ctrl-Z byte.
-constexpr char endOfText = 0x1A;
-
-}  // namespace
 
 LineReader::LineReader(std::istream& input, std::size_t limit)
     : input_(input), limit_(limit), buffer_(chunkSize)

@@ -11,7 +11,14 @@ namespace {
 constexpr std::size_t readSize = chunkSize;
 constexpr std::size_t handOverSize = chunkSize;
 
-constexpr char32_t endOfText = 0x1A;
+// U+001A, the end of a DOS text, in each byte order.
+std::string_view endOfTextUnitOf(ByteOrder order)
+{
+    static constexpr char littleEndian[] = {endOfText, 0};
+    static constexpr char bigEndian[] = {0, endOfText};
+    return order == ByteOrder::littleEndian ? std::string_view(littleEndian, 2)
+                                            : std::string_view(bigEndian, 2);
+}
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 constexpr bool isHighSurrogate(char32_t unit)
@@ -136,10 +143,12 @@ void Utf16Decoder::decodeMore()
     std::size_t next = 0;
     while (!ended_ && next + 2 <= available) {
         const char32_t unit = unitAt(next);
-        if (unit < 0x80 && unit != endOfText) {
+        if (unit < 0x80 && unit != static_cast<char32_t>(endOfText)) {
             next = decodeAsciiRun(raw_.data(), next, available, order_, decoded_, lineFeeds_);
-        } else if (unit == endOfText) {
+        } else if (unit == static_cast<char32_t>(endOfText)) {
             ended_ = true;
+            after_.emplace(endOfTextUnitOf(order_));
+            after_->take({raw_.data() + next + 2, available - next - 2});
         } else if (isLowSurrogate(unit)) {
             endWithFault("a surrogate without its pair");
         } else if (isHighSurrogate(unit)) {
@@ -192,6 +201,15 @@ std::size_t Utf16Decoder::decodeSurrogatePair(std::size_t at, std::size_t availa
     }
     appendUtf8(decoded_, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
     return 4;
+}
+
+std::optional<std::uintmax_t> Utf16Decoder::lostAfterEnd()
+{
+    if (!after_) {
+        return std::nullopt;
+    }
+    after_->takeRest(file_);
+    return after_->lost();
 }
 
 void Utf16Decoder::endWithFault(std::string_view what)

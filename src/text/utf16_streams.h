@@ -3,7 +3,10 @@
 // UTF-16 files seen as UTF-8: a configuration file in UTF-16 is decoded for
 // the line rules, which work on bytes, and its result is encoded back.
 
+#include "text/end_of_text.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -36,6 +39,12 @@ public:
 
     const std::optional<Utf16Fault>& fault() const { return fault_; }
 
+    // Once the text has been read to its end: how many bytes follow its
+    // U+001A, reading the file on to its end, when any code unit of them is
+    // not U+001A (`AfterEndOfText::lost`). Nothing while the text has not
+    // ended at a U+001A.
+    std::optional<std::uintmax_t> lostAfterEnd();
+
 protected:
     int_type underflow() override;
 
@@ -53,6 +62,7 @@ private:
     bool ended_ = false;
     std::size_t lineFeeds_ = 0;
     std::optional<Utf16Fault> fault_;
+    std::optional<AfterEndOfText> after_;
 };
 
 // A result file in UTF-16, written to as UTF-8: it begins with the byte-order

@@ -104,8 +104,8 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
         {"mismatched tag", "<a>\r\n<b>\r\n</a>", FileEncoding::bytes, 3, "mismatched tag"},
         {"cut short", "<a>\n<b/>\n", FileEncoding::bytes, 3, "no element found"},
         {"empty", "", FileEncoding::bytes, 1, "no element found"},
-        {"a Ctrl-Z after the root", "<a/>\r\n\x1a", FileEncoding::bytes, 2,
-         "not well-formed (invalid token)"},
+        // The text ends at its first Ctrl-Z, as the line rules read it.
+        {"a Ctrl-Z inside the root", "<a>\n\x1a</a>", FileEncoding::bytes, 2, "no element found"},
         // Which expat would take for UTF-16 without its mark.
         {"a zero byte among the first two", std::string(" \0<\0a\0/\0>\0", 10), FileEncoding::bytes,
          1, "not well-formed (invalid token)"},
@@ -135,6 +135,33 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
             EXPECT_EQ(facts.failureLine, row.line);
             EXPECT_EQ(facts.failure, row.failure);
         }
+    }
+}
+
+// A file that old editors ended with one or more Ctrl-Z is read up to the
+// first, in bytes as in UTF-16, so it is well-formed like the same file
+// without them, and the parser sees nothing after the first.
+TEST(DocumentFacts, ADocumentEndsAtItsFirstCtrlZ)
+{
+    const std::string document = "<c><add key=\"k\" value=\"v\"/></c>\r\n";
+    const struct {
+        const char* name;
+        std::string ending;
+    } endings[] = {
+        {"one Ctrl-Z", "\x1a"},
+        {"several", "\x1a\x1a\x1a"},
+        {"bytes after it that are no XML", "\x1a<<&\xff"},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        EXPECT_EQ(valueOfK(factsOf(document + ending.ending)), "v");
+        EXPECT_EQ(valueOfK(factsOf(document + ending.ending, FileEncoding::bytes, 3)), "v");
+        EXPECT_EQ(valueOfK(factsOf(utf16(document + ending.ending, ByteOrder::littleEndian),
+                                   FileEncoding::utf16LittleEndian)),
+                  "v");
+        EXPECT_EQ(
+            readWellFormedness(byteSourceOf(document + ending.ending), FileEncoding::bytes).reading,
+            Reading::wellFormed);
     }
 }
 

@@ -170,6 +170,112 @@ TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
     }
 }
 
+// `ascii` in UTF-16, little-endian, with its mark.
+std::string utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A configuration that ends in one or more Ctrl-Z, as old editors end a file,
+// is read up to the first: the line rules, the check and patching by element
+// all see the same file as without them, and give the same result.
+TEST(RunSequence, AFinalCtrlZChangesNothing)
+{
+    const std::string dbWithoutAccount =
+        "<Databases>\r\n<Database name=\"MYSQL\" enabled=\"true\">\r\n</Database>\r\n"
+        "</Databases>\r\n";
+    const std::string webOverTwoLines = "<configuration>\r\n<appSettings>\r\n"
+                                        "<add key=\"defaultLanguage\"\r\n value=\"de\"/>\r\n"
+                                        "</appSettings>\r\n</configuration>\r\n";
+    const struct {
+        const char* name;
+        const char* config;
+        const char* result;
+        std::string bytes;
+        std::string ending;
+        // What only patching by element puts into this result.
+        std::string patched;
+    } cases[] = {
+        {"a database entry without its account", dbConfig, dbResult, dbWithoutAccount, "\x1a",
+         "<user>tarvik</user>"},
+        {"several Ctrl-Z", dbConfig, dbResult, dbWithoutAccount, "\x1a\x1a\x1a",
+         "<user>tarvik</user>"},
+        {"a setting over two lines", webConfig, webResult, webOverTwoLines, "\x1a",
+         "value=\"en\"/>"},
+        {"UTF-16 with its U+001A", dbConfig, dbResult, utf16(dbWithoutAccount),
+         std::string("\x1a\0", 2), utf16("<user>tarvik</user>").substr(2)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const bool apply : {false, true}) {
+            SCOPED_TRACE(apply ? "with --apply" : "results beside");
+            std::string results[2];
+            int statuses[2] = {};
+            for (const bool ended : {false, true}) {
+                FakeDisk disk;
+                layInstallation(disk);
+                disk.addFile(row.config, row.bytes + (ended ? row.ending : ""));
+                const RunTold run = runOn(disk, apply ? applying : release);
+                EXPECT_TRUE(run.messages.empty()) << run.messages[0];
+                statuses[ended] = run.status;
+                results[ended] = disk.fileAt(apply ? row.config : row.result).value_or("");
+            }
+            EXPECT_EQ(statuses[1], statuses[0]);
+            EXPECT_EQ(results[1], results[0]);
+            EXPECT_NE(results[1].find(row.patched), std::string::npos) << results[1];
+        }
+    }
+}
+
+// A Ctrl-Z followed by anything but more Ctrl-Z would cut the file: what
+// follows it would be lost. Such a file is refused, and nothing is put in
+// place.
+TEST(RunSequence, ACtrlZWithBytesAfterItIsRefused)
+{
+    const std::string webWithCtrlZ = "<configuration>\r\n<!-- notes \x1a here -->\r\n"
+                                     "<appSettings>\r\n</appSettings>\r\n</configuration>\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"in a comment", webWithCtrlZ,
+         R"(confpatch: D:\Inetpub\wwwroot\TLX\webconfig.xml:2: a Ctrl-Z (the byte 0x1A, U+001A )"
+         "in UTF-16) ends the file's text here, and the 60 bytes after it would be lost: remove "
+         "the Ctrl-Z, or what follows it; "},
+        {"in UTF-16", utf16(webWithCtrlZ),
+         R"(confpatch: D:\Inetpub\wwwroot\TLX\webconfig.xml:2: a Ctrl-Z (the byte 0x1A, U+001A )"
+         "in UTF-16) ends the file's text here, and the 120 bytes after it would be lost: remove "
+         "the Ctrl-Z, or what follows it; "},
+        {"one byte after it", web + "\x1a\n",
+         R"(confpatch: D:\Inetpub\wwwroot\TLX\webconfig.xml:6: a Ctrl-Z (the byte 0x1A, U+001A )"
+         "in UTF-16) ends the file's text here, and the 1 byte after it would be lost: remove the "
+         "Ctrl-Z, or what follows it; "},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const bool apply : {false, true}) {
+            SCOPED_TRACE(apply ? "with --apply" : "results beside");
+            FakeDisk disk;
+            layInstallation(disk);
+            disk.addFile(webConfig, row.bytes);
+            const RunTold run = runOn(disk, apply ? applying : release);
+            EXPECT_EQ(run.status, 65);
+            ASSERT_EQ(run.messages.size(), 1U);
+            EXPECT_EQ(run.messages[0], row.message + (apply ? "its result is not put in place"
+                                                            : "its result must not be applied"));
+            EXPECT_EQ(disk.fileAt(webConfig), row.bytes);
+            EXPECT_EQ(disk.fileAt(serverConfig), server);
+            EXPECT_FALSE(disk.fileAt(std::string(webConfig) + ".bak"));
+        }
+    }
+}
+
 TEST(RunSequence, AFailureToPutInPlaceLeavesEveryConfigurationAsItWas)
 {
     FakeDisk disk;
