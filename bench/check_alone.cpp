@@ -63,6 +63,15 @@ public:
         };
     }
 
+    // The file from its first byte, as often as it is read.
+    FileBytes bytes()
+    {
+        return [this] {
+            std::rewind(file_);
+            return source();
+        };
+    }
+
 private:
     std::FILE* file_;
 };
@@ -89,10 +98,10 @@ CheckFindings check(const char* kind, const char* configPath, const char* result
     }
     const FileEncoding encoding = config.encoding();
     if (std::strcmp(kind, "web") == 0) {
-        return checkWebResult(config.source(), result.source(), encoding, release, written);
+        return checkWebResult(config.bytes(), result.source(), encoding, release, written);
     }
     if (std::strcmp(kind, "server") == 0) {
-        return checkServerResult(config.source(), result.source(), encoding);
+        return checkServerResult(config.bytes(), result.source(), encoding);
     }
     if (std::strcmp(kind, "parse") == 0) {
         CheckFindings findings;
@@ -103,7 +112,7 @@ CheckFindings check(const char* kind, const char* configPath, const char* result
         }
         return findings;
     }
-    return checkDbResult(config.source(), result.source(), encoding);
+    return checkDbResult(config.bytes(), result.source(), encoding);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return line.find('<') != std::string::npos;
     });
     const CheckFindings findings =
-        checkDbResult(byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
+        checkDbResult(fileBytesOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
     requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

@@ -25,10 +25,15 @@
 
 namespace {
 
+// A value that can't stand in an attribute is replaced, as the run refuses
+// one, and so is one that is not ASCII: a configuration that declares
+// US-ASCII can't hold it, and the check rightly refuses its result.
 std::string releaseValue(FuzzedDataProvider& provider, const char* fallback)
 {
     std::string value = provider.ConsumeRandomLengthString(16);
-    return attributeValueFault(value) ? fallback : value;
+    const bool ascii = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return attributeValueFault(value) || !ascii ? fallback : value;
 }
 
 // `document` with `places` applied, each line then ended with CR LF as the
@@ -58,7 +63,7 @@ std::string withPlaces(const std::string& document, const Places& places, std::s
 CheckFindings checkOf(ElementPatch which, const std::string& config, const std::string& result,
                       const WebConfigParams& release)
 {
-    const ByteSource configSource = byteSourceOf(config);
+    const FileBytes configSource = fileBytesOf(config);
     const ByteSource resultSource = byteSourceOf(result);
     switch (which) {
     case ElementPatch::web:

@@ -90,11 +90,12 @@ void requireRefusalsAmong(const Refusals& refusals, const std::vector<std::strin
     }
 }
 
-// Whether `document`, in bytes, is well-formed XML: read on its own, without
-// gathering facts, apart from the check's reading of it.
-inline bool parses(const std::string& document)
+// Whether `document`, in bytes, is well-formed XML in `reading`: read on its
+// own, without gathering facts, apart from the check's reading of it.
+inline bool parses(const std::string& document,
+                   ByteReading reading = ByteReading::eachByteOneCharacter)
 {
-    return readWellFormedness(byteSourceOf(document), FileEncoding::bytes).reading ==
+    return readWellFormedness(byteSourceOf(document), FileEncoding::bytes, reading).reading ==
            Reading::wellFormed;
 }
 
@@ -111,20 +112,24 @@ inline std::size_t parserLineCount(std::string_view document)
 }
 
 // What the check of a result tells, against whether the configuration and the
-// result parse. A configuration that doesn't parse lets the result stand: no
-// findings. One that parses holds its result to the rules, and a result that
-// doesn't parse gives the well-formed finding alone, so it is never handed
-// over: whatever the line machine did, a result handed over from a
-// configuration that parses also parses. A finding's line is one of the
-// result's.
+// result parse: as the configuration declares, or, where it doesn't parse that
+// way, with each byte one character, both read alike. A configuration that
+// doesn't parse either way lets the result stand: no findings. One that parses
+// holds its result to the rules, and a result that doesn't parse gives the
+// well-formed finding alone, so it is never handed over: whatever the line
+// machine did, a result handed over from a configuration that parses also
+// parses. A finding's line is one of the result's.
 inline void requireCheckHoldsToParsing(const std::string& config, const std::string& result,
                                        const CheckFindings& findings)
 {
-    if (!parses(config)) {
+    const ByteReading reading = parses(config, ByteReading::asDeclared)
+                                    ? ByteReading::asDeclared
+                                    : ByteReading::eachByteOneCharacter;
+    if (!parses(config, reading)) {
         REQUIRE(findings.empty());
         return;
     }
-    if (!parses(result)) {
+    if (!parses(result, reading)) {
         REQUIRE(findings.size() == 1);
         REQUIRE(findings.front().message.rfind("well-formed: ", 0) == 0);
     }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return line.find("<WFS>") != std::string::npos && line.find("</WFS>") != std::string::npos;
     });
     const CheckFindings findings = checkServerResult(
-        byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
+        fileBytesOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
     requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

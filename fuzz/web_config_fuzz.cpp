@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (runEnded ? WebResult::missingSettingsWritten : WebResult::noMissingSettingsBlock));
     requireRefusalsAmong(rewritten.refusals, plain, isSettingsLine);
     const CheckFindings findings = checkWebResult(
-        byteSourceOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes, params, written);
+        fileBytesOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes, params, written);
     requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

@@ -475,6 +475,16 @@ for option in "" --apply; do
     fi
 done
 
+# A value in UTF-8 reaches a UTF-8 file as it is; on Windows the command line
+# is taken in UTF-16, so that the value is the same whatever the ANSI code
+# page, not é in that code page's byte.
+begin "a value that isn't ASCII reaches the web configuration in UTF-8"
+lay_installation D
+run edition $'en,\xc3\xa9' fr 2.1.4 D
+expect_status 1
+expect_silent
+expect_file "$(web_result D)" "${web_patched/value=\"en,de\"/value=\"en,\\xc3\\xa9\"}"
+
 # A value that can't stand in an XML attribute is refused before any file is
 # touched: 64, one line naming the argument, and no usage text.
 refused_values=(
@@ -482,6 +492,10 @@ refused_values=(
     'DEFAULT_LANGUAGE|en,de|<fr|2.1.4'
     'VERSION|en,de|fr|2.1&4'
 )
+# Values are taken as UTF-8: bytes that are no UTF-8 can't stand in a UTF-8 or
+# UTF-16 file. A Windows command line holds characters, not bytes, so this
+# one is for the native build.
+[ -z "$wine_prefix" ] && refused_values+=($'DEFAULT_LANGUAGE|en,de|\xff|2.1.4')
 for row in "${refused_values[@]}"; do
     IFS='|' read -r argument languages default version <<<"$row"
     begin "a $argument that can't stand in an attribute"

@@ -59,15 +59,81 @@ Reference referenceAt(std::string_view text)
     return Reference::unknown;
 }
 
+// A UTF-8 character: its code point and how many bytes it takes.
+struct Utf8Character {
+    unsigned long codePoint = 0;
+    std::size_t length = 0;
+};
+
+// The UTF-8 character that begins `text`; a length of 0 where the bytes are
+// no UTF-8: a byte that begins no character, a sequence cut short or longer
+// than its character needs, a surrogate, or a code point past U+10FFFF.
+Utf8Character utf8CharacterAt(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    unsigned long smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        smallest = 0x10000;
+    } else {
+        return {};
+    }
+    if (text.size() < length) {
+        return {};
+    }
+    unsigned long codePoint = lead & (0x7FU >> length);
+    for (std::size_t at = 1; at < length; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte & 0xC0) != 0x80) {
+            return {};
+        }
+        codePoint = codePoint << 6 | (byte & 0x3FU);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < smallest || codePoint > 0x10FFFF || surrogate) {
+        return {};
+    }
+    return {codePoint, length};
+}
+
 std::string hexByte(unsigned char byte)
 {
     return "0x" + hexDigitsOf(byte);
 }
 
-std::optional<std::string> faultAt(std::string_view value, std::size_t at)
+// Values are taken as UTF-8, which a UTF-8 or UTF-16 file can hold: bytes
+// in another encoding would make a UTF-8 file that no parser reads.
+std::optional<std::string> characterFault(const Utf8Character& character, unsigned char byte,
+                                          const std::string& where)
+{
+    if (character.length == 0) {
+        return "holds the byte " + hexByte(byte) + where +
+               ", which is not UTF-8: values are taken as UTF-8";
+    }
+    if (!isXmlCharacter(character.codePoint)) {
+        return "holds a character" + where + " that XML does not allow";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> faultAt(std::string_view value, std::size_t at,
+                                   const Utf8Character& character)
 {
     const auto byte = static_cast<unsigned char>(value[at]);
     const std::string where = " at byte " + std::to_string(at + 1);
+    if (byte >= 0x80) {
+        return characterFault(character, byte, where);
+    }
     if (byte == '"') {
         return "holds '\"'" + where + ", which would end the attribute value";
     }
@@ -99,10 +165,12 @@ std::optional<std::string> faultAt(std::string_view value, std::size_t at)
 
 std::optional<std::string> attributeValueFault(std::string_view value)
 {
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        if (auto fault = faultAt(value, at)) {
+    for (std::size_t at = 0; at < value.size();) {
+        const Utf8Character character = utf8CharacterAt(value.substr(at));
+        if (auto fault = faultAt(value, at, character)) {
             return fault;
         }
+        at += character.length;
     }
     return std::nullopt;
 }

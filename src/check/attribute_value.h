@@ -12,10 +12,11 @@
 
 // What keeps `value` from standing in a double-quoted attribute, in plain
 // ASCII, or nothing when it can: a '"', a '<', a character below 0x20 (a
-// line end among them), or a '&' that begins none of the references that XML
+// line end among them), a '&' that begins none of the references that XML
 // knows without a DTD: &amp; &lt; &gt; &quot; &apos;, or &#DIGITS; or
-// &#xHEXDIGITS; naming a character that XML allows. Positions are counted in
-// bytes, from 1.
+// &#xHEXDIGITS; naming a character that XML allows, bytes that are not
+// UTF-8, or a character that XML does not allow (U+FFFE, U+FFFF). Positions
+// are counted in bytes, from 1.
 std::optional<std::string> attributeValueFault(std::string_view value);
 
 // A command-line argument whose value the web patch writes into an attribute.

@@ -87,9 +87,17 @@ public:
         }
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &FactGatherer::onStart, &FactGatherer::onEnd);
+        XML_SetXmlDeclHandler(parser, &FactGatherer::onDeclaration);
     }
 
 private:
+    static void XMLCALL onDeclaration(void* self, const XML_Char* /*version*/,
+                                      const XML_Char* encoding, int /*standalone*/)
+    {
+        if (encoding != nullptr) {
+            static_cast<FactGatherer*>(self)->facts_.declaredEncoding = encoding;
+        }
+    }
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
     {
         static_cast<FactGatherer*>(self)->start(name, attributes);
@@ -253,13 +261,14 @@ private:
 };
 
 DocumentFacts readFacts(const ByteSource& source, FileEncoding encoding,
-                        const std::vector<std::string_view>& valuesKept, const SettingKeys* against)
+                        const std::vector<std::string_view>& valuesKept, const SettingKeys* against,
+                        ByteReading reading)
 {
     DocumentFacts facts;
-    const Parser parser = parserFor(encoding, facts);
+    const Parser parser = parserFor(encoding, facts, reading);
     if (parser) {
         FactGatherer gatherer(parser.get(), valuesKept, against, facts);
-        parseDocument(parser.get(), source, encoding, facts);
+        parseDocument(parser.get(), source, encoding, facts, reading);
     }
     return facts;
 }
@@ -267,24 +276,26 @@ DocumentFacts readFacts(const ByteSource& source, FileEncoding encoding,
 }  // namespace
 
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
-                                const std::vector<std::string_view>& valuesKept)
+                                const std::vector<std::string_view>& valuesKept,
+                                ByteReading reading)
 {
-    return readFacts(source, encoding, valuesKept, nullptr);
+    return readFacts(source, encoding, valuesKept, nullptr, reading);
 }
 
 DocumentFacts readDocumentFactsAgainst(const ByteSource& source, FileEncoding encoding,
                                        const std::vector<std::string_view>& valuesKept,
-                                       const SettingKeys& keys)
+                                       const SettingKeys& keys, ByteReading reading)
 {
-    return readFacts(source, encoding, valuesKept, &keys);
+    return readFacts(source, encoding, valuesKept, &keys, reading);
 }
 
-DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding)
+DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding,
+                                 ByteReading reading)
 {
     DocumentFacts facts;
-    const Parser parser = parserFor(encoding, facts);
+    const Parser parser = parserFor(encoding, facts, reading);
     if (parser) {
-        parseDocument(parser.get(), source, encoding, facts);
+        parseDocument(parser.get(), source, encoding, facts, reading);
     }
     return facts;
 }

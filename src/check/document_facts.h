@@ -17,6 +17,18 @@
 #include <string_view>
 #include <vector>
 
+// How the bytes of a byte document (UTF-8, ANSI) become characters.
+enum class ByteReading {
+    // As its XML declaration says, UTF-8 without one, or UTF-8 after a UTF-8
+    // mark: as a parser reads the file. An encoding that the parser does not
+    // know makes the document not well-formed.
+    asDeclared,
+    // Each byte the character of its number, as ISO-8859-1 reads it,
+    // whatever the declaration says: every byte is a character of its own,
+    // so UTF-8 and ANSI documents parse alike.
+    eachByteOneCharacter,
+};
+
 // How far a document was read.
 enum class Reading {
     wellFormed,
@@ -70,6 +82,8 @@ struct DocumentFacts {
     // expat's words for the error.
     std::size_t failureLine = 0;
     std::string failure;
+    // The encoding that its XML declaration names, when it names one.
+    std::optional<std::string> declaredEncoding;
 
     // The keys of the settings, each with the line of its last setting; how
     // many there are depends on the keys, not on the length of the document.
@@ -97,17 +111,17 @@ struct DocumentFacts {
 // value and line of a setting are kept only for the keys in `valuesKept`: a
 // value may be as long as a file's longest line.
 //
-// A document in bytes (UTF-8, ANSI) is parsed as ISO-8859-1, whatever its
-// XML declaration says, after its UTF-8 mark if it has one: every byte is a
-// character of its own, so UTF-8 and ANSI documents parse alike, and what the
-// parser gives for a byte above 0x7F is that character in UTF-8. A UTF-16
+// A document in bytes (UTF-8, ANSI) is parsed in `reading`, after its UTF-8
+// mark if it has one; read as ISO-8859-1, what the parser gives for a byte
+// above 0x7F is that character in UTF-8. A UTF-16
 // document, in the byte order that `encoding` names, is parsed as the UTF-8
 // of its characters, as the line rules see it: up to U+001A, or up to a code
 // unit that is not valid UTF-16, which makes it not well-formed. Element names
 // are compared as they are written, without namespace processing. A document
 // in any other encoding is not parsed, and is not well-formed.
 DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
-                                const std::vector<std::string_view>& valuesKept = {});
+                                const std::vector<std::string_view>& valuesKept = {},
+                                ByteReading reading = ByteReading::eachByteOneCharacter);
 
 // Reads the document that `source` gives as `readDocumentFacts` does, but
 // keeps of its settings only which keys of `keys` they name (`keysNamed`),
@@ -115,9 +129,11 @@ DocumentFacts readDocumentFacts(const ByteSource& source, FileEncoding encoding,
 // configuration's keys costs no memory for them.
 DocumentFacts readDocumentFactsAgainst(const ByteSource& source, FileEncoding encoding,
                                        const std::vector<std::string_view>& valuesKept,
-                                       const SettingKeys& keys);
+                                       const SettingKeys& keys,
+                                       ByteReading reading = ByteReading::eachByteOneCharacter);
 
 // Reads the document that `source` gives only to tell whether it is
 // well-formed, as `readDocumentFacts` reads it: the facts about its contents
 // are left empty, and cost neither memory nor time.
-DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding);
+DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding,
+                                 ByteReading reading = ByteReading::eachByteOneCharacter);

@@ -33,18 +33,19 @@ int XMLCALL mapEachByteToItsCharacter(void* /*data*/, const XML_Char* name, XML_
 }
 
 // The encoding that the parser is told, which overrides the document's own
-// declaration; none for an encoding that is not parsed. A UTF-16 document
-// reaches the parser as UTF-8 (see `DocumentFeed`).
-const char* parserEncodingOf(FileEncoding encoding)
+// declaration: none for a byte document read as it declares; an empty name
+// for an encoding that is not parsed. A UTF-16 document reaches the parser as
+// UTF-8 (see `DocumentFeed`).
+const char* parserEncodingOf(FileEncoding encoding, ByteReading reading)
 {
     switch (encoding) {
     case FileEncoding::bytes:
-        return byteEncodingName;
+        return reading == ByteReading::asDeclared ? nullptr : byteEncodingName;
     case FileEncoding::utf16LittleEndian:
     case FileEncoding::utf16BigEndian:
         return "UTF-8";
     default:
-        return nullptr;
+        return "";
     }
 }
 
@@ -89,9 +90,9 @@ void noteFailure(XML_Parser parser, DocumentFacts& facts)
 }  // namespace
 
 DocumentFeed::DocumentFeed(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
-                           DocumentFacts& facts)
-    : parser_(parser), facts_(facts), byteDocument_(encoding == FileEncoding::bytes), file_(source),
-      text_(file_, encoding)
+                           DocumentFacts& facts, ByteReading reading)
+    : parser_(parser), facts_(facts), byteDocument_(encoding == FileEncoding::bytes),
+      reading_(reading), file_(source), text_(file_, encoding)
 {
     // A UTF-16 document reaches the parser as the UTF-8 of its characters, as
     // the line rules see it: a long line then takes the parser's buffer no
@@ -120,7 +121,9 @@ std::ptrdiff_t DocumentFeed::textBytes(char* bytes, std::size_t size)
 }
 
 // Hands the next chunk to the parser. A byte document may begin with a UTF-8
-// mark, which is left out here: read as ISO-8859-1 it would be three letters.
+// mark, which is left out here: read as ISO-8859-1 it would be three letters,
+// and read as the document declares, it says UTF-8 whatever the declaration
+// says.
 bool DocumentFeed::step()
 {
     if (ended_) {
@@ -146,6 +149,9 @@ bool DocumentFeed::step()
         std::string_view(buffer, static_cast<std::size_t>(count)).substr(0, 3) == utf8Mark) {
         count -= static_cast<std::ptrdiff_t>(utf8Mark.size());
         std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
+        if (reading_ == ByteReading::asDeclared) {
+            XML_SetEncoding(parser_, "UTF-8");
+        }
     }
     if (XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
@@ -175,10 +181,10 @@ void DocumentFeed::noteUtf16Fault()
     }
 }
 
-Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
+Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading reading)
 {
-    const char* parserEncoding = parserEncodingOf(encoding);
-    if (parserEncoding == nullptr) {
+    const char* parserEncoding = parserEncodingOf(encoding, reading);
+    if (parserEncoding != nullptr && *parserEncoding == '\0') {
         facts.reading = Reading::notWellFormed;
         facts.failure = "an encoding that is not parsed";
         return nullptr;
@@ -195,9 +201,9 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts)
 }
 
 void parseDocument(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
-                   DocumentFacts& facts)
+                   DocumentFacts& facts, ByteReading reading)
 {
-    DocumentFeed feed(parser, source, encoding, facts);
+    DocumentFeed feed(parser, source, encoding, facts, reading);
     while (feed.step()) {
     }
 }

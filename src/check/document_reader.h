@@ -6,10 +6,9 @@
 // exactly the same characters.
 //
 // A document is parsed up to its first Ctrl-Z, as the line rules read it. A
-// byte document is parsed after its UTF-8 mark, if it has one, in an
-// encoding of its own that maps each byte to the character of its number. A
-// UTF-16 document is parsed as the UTF-8 of its characters, as the line rules
-// see it, after a UTF-8 mark put before it. The parser's byte offsets
+// byte document is parsed after its UTF-8 mark, if it has one, in the reading
+// asked for (`ByteReading`). A UTF-16 document is parsed as the UTF-8 of its
+// characters, as the line rules see it, after a UTF-8 mark put before it. The parser's byte offsets
 // (`XML_GetCurrentByteIndex`) count from the first byte it is handed: in a
 // byte document, the first byte after the mark; in a UTF-16 document, the
 // first byte of the mark put before its text.
@@ -33,16 +32,18 @@ struct ParserDeleter {
 };
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
-// A parser told the encoding of a document; none, and `facts` telling a
-// document that is not well-formed, for an encoding that is not parsed.
-Parser parserFor(FileEncoding encoding, DocumentFacts& facts);
+// A parser told the encoding of a document, a byte document's in `reading`;
+// none, and `facts` telling a document that is not well-formed, for an
+// encoding that is not parsed.
+Parser parserFor(FileEncoding encoding, DocumentFacts& facts,
+                 ByteReading reading = ByteReading::eachByteOneCharacter);
 
 // Hands a document to a parser a chunk at a time, for a reader that goes on
 // with other work between two chunks. `source` must outlive the feed.
 class DocumentFeed {
 public:
     DocumentFeed(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
-                 DocumentFacts& facts);
+                 DocumentFacts& facts, ByteReading reading = ByteReading::eachByteOneCharacter);
     DocumentFeed(const DocumentFeed&) = delete;
     DocumentFeed& operator=(const DocumentFeed&) = delete;
 
@@ -58,6 +59,7 @@ private:
     XML_Parser parser_;
     DocumentFacts& facts_;
     bool byteDocument_;
+    ByteReading reading_;
     // What the parser is handed: the text of the document up to its first
     // Ctrl-Z, a UTF-16 document's as UTF-8 after a mark.
     SourceBuffer file_;
@@ -69,7 +71,8 @@ private:
     bool ended_ = false;
 };
 
-// Hands the document of `source` in `encoding` to `parser`, and notes in
-// `facts` where and why it stopped when it stopped early.
+// Hands the document of `source` in `encoding` to `parser`, made for it in
+// `reading`, and notes in `facts` where and why it stopped when it stopped
+// early.
 void parseDocument(XML_Parser parser, const ByteSource& source, FileEncoding encoding,
-                   DocumentFacts& facts);
+                   DocumentFacts& facts, ByteReading reading = ByteReading::eachByteOneCharacter);

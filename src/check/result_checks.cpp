@@ -99,7 +99,7 @@ void checkNoSettingLost(const DocumentFacts& config, const DocumentFacts& result
 }
 
 void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
-                       const WebConfigParams& release, FileEncoding encoding,
+                       const WebConfigParams& release, FileEncoding encoding, ByteReading reading,
                        const WrittenKeys& written, CheckFindings& findings)
 {
     const std::string rule = "release values take effect: " + std::string(key.key);
@@ -112,7 +112,8 @@ void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
         return;
     }
     const Setting& setting = found->second;
-    const std::optional<std::string> expected = valueAsRead(release.*key.value, encoding);
+    const std::optional<std::string> expected =
+        valueAsRead(release.*key.value, encoding, reading, result.declaredEncoding);
     if (setting.value && setting.value == expected) {
         return;
     }
@@ -152,21 +153,55 @@ void checkAccountPart(const std::optional<std::string>& text, std::string_view p
     }
 }
 
+// A configuration's facts, and how its bytes were read to get them, which
+// is how its result is read too.
+struct ConfigurationRead {
+    DocumentFacts facts;
+    ByteReading reading;
+};
+
+// A byte configuration is read as it declares, so that its result is held to
+// what a parser of that encoding accepts; only where it is not well-formed
+// that way (an ANSI file without a declaration) is it read again with each
+// byte one character. `read` reads the facts from a source in a reading.
+template <typename Read>
+ConfigurationRead readConfiguration(const FileBytes& config, FileEncoding encoding, Read read)
+{
+    ConfigurationRead asDeclared{read(config(), ByteReading::asDeclared), ByteReading::asDeclared};
+    if (encoding != FileEncoding::bytes || asDeclared.facts.reading != Reading::notWellFormed) {
+        return asDeclared;
+    }
+    return {read(config(), ByteReading::eachByteOneCharacter), ByteReading::eachByteOneCharacter};
+}
+
+auto wellFormednessOf(FileEncoding encoding)
+{
+    return [encoding](const ByteSource& source, ByteReading reading) {
+        return readWellFormedness(source, encoding, reading);
+    };
+}
+
 }  // namespace
 
-std::optional<std::string> valueAsRead(std::string_view written, FileEncoding encoding)
+std::optional<std::string> valueAsRead(std::string_view written, FileEncoding encoding,
+                                       ByteReading reading,
+                                       const std::optional<std::string>& declaredEncoding)
 {
-    // The value in an element of its own, in the file's encoding, read by the
-    // very parser that reads the result.
+    // The value in an element of its own, in the file's encoding and under
+    // its declaration, read by the very parser that reads the result.
     constexpr std::string_view key = "release";
-    std::string document = R"(<add key="release" value=")";
+    std::string document;
+    if (declaredEncoding && encoding == FileEncoding::bytes) {
+        document = R"(<?xml version="1.0" encoding=")" + *declaredEncoding + R"("?>)";
+    }
+    document += R"(<add key="release" value=")";
     document.append(written).append(R"("/>)");
     std::stringbuf file;
     EncodedText encoded(file, encoding);
     encoded.text().sputn(document.data(), static_cast<std::streamsize>(document.size()));
     encoded.text().pubsync();
     document = file.str();
-    DocumentFacts facts = readDocumentFacts(byteSourceOf(document), encoding, {key});
+    DocumentFacts facts = readDocumentFacts(byteSourceOf(document), encoding, {key}, reading);
     if (facts.reading != Reading::wellFormed) {
         return std::nullopt;
     }
@@ -175,12 +210,12 @@ std::optional<std::string> valueAsRead(std::string_view written, FileEncoding en
 
 CheckFindings webFindings(const DocumentFacts& config, const DocumentFacts& result,
                           const WebConfigParams& release, FileEncoding encoding,
-                          const WrittenKeys& written)
+                          const WrittenKeys& written, ByteReading reading)
 {
     return whenBothParse(config, result, [&](CheckFindings& findings) {
         checkNoSettingLost(config, result, findings);
         for (const ReleaseKey& key : releaseKeys) {
-            checkReleaseValue(key, result, release, encoding, written, findings);
+            checkReleaseValue(key, result, release, encoding, reading, written, findings);
         }
         checkNoStrayText(config, result, findings);
     });
@@ -207,39 +242,47 @@ CheckFindings dbFindings(const DocumentFacts& config, const DocumentFacts& resul
     });
 }
 
-CheckFindings checkWebResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkWebResult(const FileBytes& config, const ByteSource& result,
                              FileEncoding encoding, const WebConfigParams& release,
                              const WrittenKeys& written)
 {
     // The configuration's values are not compared with anything: only the
     // result's are kept.
-    const DocumentFacts configFacts = readDocumentFacts(config, encoding);
+    const ConfigurationRead configRead = readConfiguration(
+        config, encoding, [encoding](const ByteSource& source, ByteReading reading) {
+            return readDocumentFacts(source, encoding, {}, reading);
+        });
+    const DocumentFacts& configFacts = configRead.facts;
     if (configFacts.reading != Reading::wellFormed) {
         return {};
     }
-    return webFindings(
-        configFacts,
-        readDocumentFactsAgainst(result, encoding, releaseKeyNames(), configFacts.settings),
-        release, encoding, written);
+    return webFindings(configFacts,
+                       readDocumentFactsAgainst(result, encoding, releaseKeyNames(),
+                                                configFacts.settings, configRead.reading),
+                       release, encoding, written, configRead.reading);
 }
 
-CheckFindings checkServerResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkServerResult(const FileBytes& config, const ByteSource& result,
                                 FileEncoding encoding)
 {
     // Of the configuration, only whether it parses matters.
-    const DocumentFacts configFacts = readWellFormedness(config, encoding);
-    if (configFacts.reading != Reading::wellFormed) {
+    const ConfigurationRead configRead =
+        readConfiguration(config, encoding, wellFormednessOf(encoding));
+    if (configRead.facts.reading != Reading::wellFormed) {
         return {};
     }
-    return serverFindings(configFacts, readDocumentFacts(result, encoding));
+    return serverFindings(configRead.facts,
+                          readDocumentFacts(result, encoding, {}, configRead.reading));
 }
 
-CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkDbResult(const FileBytes& config, const ByteSource& result,
                             FileEncoding encoding)
 {
-    const DocumentFacts configFacts = readWellFormedness(config, encoding);
-    if (configFacts.reading != Reading::wellFormed) {
+    const ConfigurationRead configRead =
+        readConfiguration(config, encoding, wellFormednessOf(encoding));
+    if (configRead.facts.reading != Reading::wellFormed) {
         return {};
     }
-    return dbFindings(configFacts, readDocumentFacts(result, encoding));
+    return dbFindings(configRead.facts,
+                      readDocumentFacts(result, encoding, {}, configRead.reading));
 }

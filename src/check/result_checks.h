@@ -10,11 +10,16 @@
 // checked, and each place where the result breaks one is a finding. A result
 // that is not well-formed gives that finding alone.
 //
-// The configuration and its result are read once each, in chunks, from where
-// their sources stand to their end, in the configuration file's encoding (see
+// The configuration and its result are read in chunks, from their first
+// bytes to their end, in the configuration file's encoding (see
 // `readDocumentFacts`); the result file of a patch is always in the encoding
 // of its configuration file, and must be written whole before it is checked.
-// When the configuration is not well-formed, the result is not read at all.
+// A byte configuration is read as its XML declaration says (UTF-8 without
+// one), so that a result that a parser of that encoding rejects is refused;
+// only where the configuration is not well-formed that way (an ANSI file
+// without a declaration) is it read again with each byte one character, and
+// its result then read so too. When the configuration is not well-formed, the
+// result is not read at all.
 
 #include "check/document_facts.h"
 #include "patches/release.h"
@@ -44,19 +49,19 @@ using CheckFindings = std::vector<CheckFinding>;
 // the result has them, and each of them in `written` is among the result's
 // settings); no stray text in appSettings, unless the configuration had some.
 // `written` is what the web patch's line machine reported for this result.
-CheckFindings checkWebResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkWebResult(const FileBytes& config, const ByteSource& result,
                              FileEncoding encoding, const WebConfigParams& release,
                              const WrittenKeys& written);
 
 // The server result: well-formed; every WFS element has a CrsUri child
 // element. Called only for a run in which the server patch ran.
-CheckFindings checkServerResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkServerResult(const FileBytes& config, const ByteSource& result,
                                 FileEncoding encoding);
 
 // The database result: well-formed; every Database element whose name is
 // MYSQL and whose enabled is true has a user and a password child element,
 // whose first ones hold the portal's user and password.
-CheckFindings checkDbResult(const ByteSource& config, const ByteSource& result,
+CheckFindings checkDbResult(const FileBytes& config, const ByteSource& result,
                             FileEncoding encoding);
 
 // The rules themselves, over the facts of a configuration file and of its
@@ -78,13 +83,17 @@ inline constexpr ReleaseKey releaseKeys[] = {
 };
 
 // What a value that the patch writes into an attribute is, once the parser
-// has read it in a file of `encoding`: references resolved, and in a byte file
-// each byte one ISO-8859-1 character, given in UTF-8 as the parser gives it.
-// Nothing when it can't stand in an attribute.
-std::optional<std::string> valueAsRead(std::string_view written, FileEncoding encoding);
+// has read it in a file of `encoding` whose bytes are read in `reading`, with
+// the encoding that its declaration names: references resolved, given in
+// UTF-8 as the parser gives it. Nothing when it can't stand in an attribute.
+std::optional<std::string>
+valueAsRead(std::string_view written, FileEncoding encoding,
+            ByteReading reading = ByteReading::eachByteOneCharacter,
+            const std::optional<std::string>& declaredEncoding = std::nullopt);
 
 CheckFindings webFindings(const DocumentFacts& config, const DocumentFacts& result,
                           const WebConfigParams& release, FileEncoding encoding,
-                          const WrittenKeys& written);
+                          const WrittenKeys& written,
+                          ByteReading reading = ByteReading::eachByteOneCharacter);
 CheckFindings serverFindings(const DocumentFacts& config, const DocumentFacts& result);
 CheckFindings dbFindings(const DocumentFacts& config, const DocumentFacts& result);

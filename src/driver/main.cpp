@@ -1,3 +1,4 @@
+#include "driver/program.h"
 #include "driver/run_sequence.h"
 #include "version.h"
 
@@ -49,11 +50,11 @@ constexpr const char* description =
 
 }  // namespace
 
-int main(int argc, char* argv[])
+int runProgram(const std::vector<std::string>& words)
 {
     // With the full command line, the program prints nothing, whatever the
     // words are: an installer passes values it did not choose.
-    const CommandLine line = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine line = readCommandLine(words);
     switch (line.kind) {
     case CommandLine::Kind::help:
         std::cout << synopsis << description;

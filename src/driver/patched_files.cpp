@@ -35,20 +35,27 @@ int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result
     return static_cast<int>(rewriteDbConfig(config, result, refusals));
 }
 
+// The configuration file of a pair, read from its first byte as often as the
+// check needs.
+FileBytes configOf(const FilePair& pair)
+{
+    return [&pair] { return pair.configBytes(); };
+}
+
 CheckFindings checkWeb(const FilePair& pair, const ReleaseWork& release)
 {
-    return checkWebResult(pair.configBytes(), pair.resultBytes(), pair.encoding(), release.values,
+    return checkWebResult(configOf(pair), pair.resultBytes(), pair.encoding(), release.values,
                           release.written);
 }
 
 CheckFindings checkServer(const FilePair& pair, const ReleaseWork& /*release*/)
 {
-    return checkServerResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
+    return checkServerResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
 
 CheckFindings checkDb(const FilePair& pair, const ReleaseWork& /*release*/)
 {
-    return checkDbResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
+    return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead)
     };
 }
 
+FileBytes fileBytesOf(std::string_view bytes, std::size_t largestRead)
+{
+    return [bytes, largestRead] { return byteSourceOf(bytes, largestRead); };
+}
+
 SourceBuffer::SourceBuffer(const ByteSource& source) : source_(source), buffer_(chunkSize) {}
 
 std::string_view SourceBuffer::peek(std::size_t count)

@@ -19,6 +19,13 @@ using ByteSource = std::function<std::ptrdiff_t(char* bytes, std::size_t size)>;
 // `largestRead` bytes a call.
 ByteSource byteSourceOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);
 
+// The bytes of a file from its first one, as often as a reader needs them:
+// each call gives a source of its own.
+using FileBytes = std::function<ByteSource()>;
+
+// The bytes of `bytes`, which must outlive every source given, as a file's.
+FileBytes fileBytesOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);
+
 // The bytes of a source as a stream buffer. A read that fails ends the bytes
 // like their end; `readFailed` tells the two apart. The first bytes can be
 // looked at before they are read, to tell a file's encoding.

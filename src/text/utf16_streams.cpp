@@ -103,6 +103,20 @@ const unsigned char* encodeAsciiRun(const unsigned char* byte, const unsigned ch
 
 }  // namespace
 
+std::string utf8OfUnits(std::u16string_view units)
+{
+    std::string text;
+    for (std::size_t at = 0; at < units.size(); ++at) {
+        const char32_t unit = units[at];
+        if (isHighSurrogate(unit) && at + 1 < units.size() && isLowSurrogate(units[at + 1])) {
+            appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[++at] - 0xDC00));
+        } else {
+            appendUtf8(text, unit);
+        }
+    }
+    return text;
+}
+
 std::string_view utf16MarkOf(ByteOrder order)
 {
     return order == ByteOrder::littleEndian ? "\xFF\xFE" : "\xFE\xFF";

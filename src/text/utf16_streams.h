@@ -25,6 +25,11 @@ struct Utf16Fault {
     std::string_view what;
 };
 
+// UTF-16 code units, such as a Windows command line gives, as UTF-8. A
+// surrogate without its pair is written as the three bytes that its number
+// would take, which are no UTF-8: whoever checks the text for UTF-8 finds it.
+std::string utf8OfUnits(std::u16string_view units);
+
 // The UTF-16 text of a file, after its byte-order mark, read as UTF-8.
 //
 // Line feeds, carriage returns and U+001A stay single bytes in UTF-8, so the

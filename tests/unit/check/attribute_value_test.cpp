@@ -11,6 +11,7 @@ namespace {
 const char* const badAmpersand = " that begins none of &amp; &lt; &gt; &quot; &apos; &#DIGITS; "
                                  "&#xHEXDIGITS;: write a '&' as &amp;";
 const char* const forbiddenReference = " to a character that XML does not allow";
+const char* const notUtf8 = ", which is not UTF-8: values are taken as UTF-8";
 
 struct ValueCase {
     std::string value;
@@ -24,7 +25,7 @@ TEST(AttributeValue, TellsWhatKeepsAValueFromStandingInAnAttribute)
         {"", std::nullopt},
         {"en,de", std::nullopt},
         {"2.1.4-rc1 'beta' > alpha", std::nullopt},
-        {"\xC3\xA9\xE9\x7F", std::nullopt},
+        {"\xC3\xA9\x7F\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD", std::nullopt},
         {"a&amp;b&lt;&gt;&quot;&apos;", std::nullopt},
         {"&#9;&#10;&#13;&#32;&#55295;&#57344;&#65533;&#65536;&#1114111;", std::nullopt},
         {"&#x9;&#xD7FF;&#xe000;&#xFffD;&#x10000;&#x10FFFF;&#x0041;", std::nullopt},
@@ -56,6 +57,17 @@ TEST(AttributeValue, TellsWhatKeepsAValueFromStandingInAnAttribute)
         {"&#99999999999999999999999;",
          std::string("holds a character reference at byte 1") + forbiddenReference},
         {"&amp;\"", "holds '\"' at byte 6, which would end the attribute value"},
+        // Values are taken as UTF-8.
+        {"\xFF", std::string("holds the byte 0xFF at byte 1") + notUtf8},
+        {"\xC3\xA9\xE9", std::string("holds the byte 0xE9 at byte 3") + notUtf8},
+        {"a\xC3", std::string("holds the byte 0xC3 at byte 2") + notUtf8},
+        {"\xA9", std::string("holds the byte 0xA9 at byte 1") + notUtf8},
+        {"\xC0\xAF", std::string("holds the byte 0xC0 at byte 1") + notUtf8},
+        {"\xE0\x80\xAF", std::string("holds the byte 0xE0 at byte 1") + notUtf8},
+        {"\xED\xA0\x80", std::string("holds the byte 0xED at byte 1") + notUtf8},
+        {"\xF4\x90\x80\x80", std::string("holds the byte 0xF4 at byte 1") + notUtf8},
+        {"\xC3(", std::string("holds the byte 0xC3 at byte 1") + notUtf8},
+        {"x\xEF\xBF\xBE", "holds a character at byte 2 that XML does not allow"},
     };
     for (const ValueCase& row : cases) {
         SCOPED_TRACE(row.value);

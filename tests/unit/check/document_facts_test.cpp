@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,43 @@ TEST(DocumentFacts, ReadsByteFilesAsIso88591AndUtf16ByItsMark)
         EXPECT_EQ(valueOfK(factsOf(row.document, row.encoding)), row.value);
         // Read a byte at a time, the mark and every character cross reads.
         EXPECT_EQ(valueOfK(factsOf(row.document, row.encoding, 1)), row.value);
+    }
+}
+
+// Read as it declares, a byte file is what a parser of its encoding reads:
+// UTF-8 without a declaration, or after a UTF-8 mark, whatever the
+// declaration says; an encoding that the parser does not know is no reading.
+TEST(DocumentFacts, ReadsAByteFileAsItDeclares)
+{
+    const std::string setting = R"(<add key="k" value="a)";
+    const struct {
+        const char* name;
+        std::string document;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"UTF-8 without a declaration", setting + "\xC3\xA9\"/>", "a\xC3\xA9"},
+        {"declared ISO-8859-1", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + setting +
+                                    "\xC3\xA9\"/>",
+         "a\xC3\x83\xC2\xA9"},
+        {"a UTF-8 mark before a declaration of ISO-8859-1",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + setting + "\xC3\xA9\"/>",
+         "a\xC3\xA9"},
+        {"ANSI bytes without a declaration", setting + "\xE9\"/>", std::nullopt},
+        {"an encoding the parser does not know",
+         R"(<?xml version="1.0" encoding="windows-1252"?>)" + setting + "\"/>", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const std::size_t largestRead : {std::size_t{1}, SIZE_MAX}) {
+            const DocumentFacts facts =
+                readDocumentFacts(byteSourceOf(row.document, largestRead), FileEncoding::bytes,
+                                  {"k"}, ByteReading::asDeclared);
+            if (row.value) {
+                EXPECT_EQ(valueOfK(facts), *row.value);
+            } else {
+                EXPECT_EQ(facts.reading, Reading::notWellFormed);
+            }
+        }
     }
 }
 

@@ -37,6 +37,9 @@ std::string utf16LittleEndian(const std::string& utf8)
     return file.str();
 }
 
+const std::string latin1Declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+const std::string asciiDeclared = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n";
+
 const std::string webConfig = R"(<configuration>
   <appSettings>
     <add key="internalVersion" value="2.0.7"/>
@@ -154,10 +157,48 @@ TEST(WebResultCheck, HoldsTheResultToEachRule)
          {},
          allReleaseKeys,
          nonAscii},
-        {"in a byte file, the same character in other bytes is another value",
+        // A byte file is read as it declares, UTF-8 without a declaration: a
+        // result that a UTF-8 parser rejects is refused.
+        {"in a UTF-8 file, a byte that is no UTF-8",
          webConfig,
          webResult("2.1.4", "\xE9"),
-         {"line 7: release values take effect: defaultLanguage is \"\\xC3\\xA9\" where it takes "
+         {"line 7: well-formed: the result is not well-formed XML: not well-formed (invalid "
+          "token)"},
+         allReleaseKeys,
+         nonAscii},
+        {"in a file declared ISO-8859-1, a value's bytes are its characters",
+         latin1Declared + webConfig,
+         latin1Declared + webResult("2.1.4", "\xC3\xA9"),
+         {},
+         allReleaseKeys,
+         nonAscii},
+        {"in a file declared ISO-8859-1, the same character in other bytes is another value",
+         latin1Declared + webConfig,
+         latin1Declared + webResult("2.1.4", "\xE9"),
+         {"line 8: release values take effect: defaultLanguage is \"\\xC3\\xA9\" where it takes "
+          "effect, not the release's \"\\xC3\\x83\\xC2\\xA9\""},
+         allReleaseKeys,
+         nonAscii},
+        {"in a file declared US-ASCII, a character it can't hold",
+         asciiDeclared + webConfig,
+         asciiDeclared + webResult("2.1.4", "\xC3\xA9"),
+         {"line 8: well-formed: the result is not well-formed XML: not well-formed (invalid "
+          "token)"},
+         allReleaseKeys,
+         nonAscii},
+        // Only where the configuration is not well-formed as it declares (an
+        // ANSI file without a declaration) is each byte read as one
+        // character, the result's too.
+        {"in an ANSI file without a declaration, a value's bytes are its characters",
+         "<!-- caf\xE9 -->\n" + webConfig,
+         "<!-- caf\xE9 -->\n" + webResult("2.1.4", "\xC3\xA9"),
+         {},
+         allReleaseKeys,
+         nonAscii},
+        {"in an ANSI file without a declaration, other bytes are another value",
+         "<!-- caf\xE9 -->\n" + webConfig,
+         "<!-- caf\xE9 -->\n" + webResult("2.1.4", "\xE9"),
+         {"line 8: release values take effect: defaultLanguage is \"\\xC3\\xA9\" where it takes "
           "effect, not the release's \"\\xC3\\x83\\xC2\\xA9\""},
          allReleaseKeys,
          nonAscii},
@@ -194,7 +235,7 @@ TEST(WebResultCheck, HoldsTheResultToEachRule)
     };
     for (const WebRuleCase& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(described(checkWebResult(byteSourceOf(row.config), byteSourceOf(row.result),
+        EXPECT_EQ(described(checkWebResult(fileBytesOf(row.config), byteSourceOf(row.result),
                                            row.encoding, row.params, row.written)),
                   row.findings);
     }
@@ -207,13 +248,13 @@ struct RuleCase {
     std::vector<std::string> findings;
 };
 
-using Check = std::function<CheckFindings(const ByteSource&, const ByteSource&, FileEncoding)>;
+using Check = std::function<CheckFindings(const FileBytes&, const ByteSource&, FileEncoding)>;
 
 void expectFindings(const RuleCase (&cases)[5], const Check& check)
 {
     for (const RuleCase& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(described(check(byteSourceOf(row.config), byteSourceOf(row.result),
+        EXPECT_EQ(described(check(fileBytesOf(row.config), byteSourceOf(row.result),
                                   FileEncoding::bytes)),
                   row.findings);
     }
@@ -284,7 +325,7 @@ TEST(ResultCheck, AResultThatCanNotBeReadBackIsRefused)
     const ByteSource failing = [](char* /*bytes*/, std::size_t /*size*/) -> std::ptrdiff_t {
         return -1;
     };
-    EXPECT_EQ(described(checkServerResult(byteSourceOf(config), failing, FileEncoding::bytes)),
+    EXPECT_EQ(described(checkServerResult(fileBytesOf(config), failing, FileEncoding::bytes)),
               std::vector<std::string>{
                   "line 0: well-formed: the result could not be read back to check it"});
 }
@@ -306,7 +347,7 @@ CheckedRun checkedRun(LineMachine rewrite, Check check)
         Checked checked;
         rewrite(in, out, checked.refusals);
         const std::string result = out.str();
-        checked.findings = check(byteSourceOf(config), byteSourceOf(result), FileEncoding::bytes);
+        checked.findings = check(fileBytesOf(config), byteSourceOf(result), FileEncoding::bytes);
         return checked;
     };
 }
@@ -320,7 +361,7 @@ Checked checkedWebRun(const std::string& config)
     WrittenKeys written;
     rewriteWebConfig(release, in, out, checked.refusals, &written);
     const std::string result = out.str();
-    checked.findings = checkWebResult(byteSourceOf(config), byteSourceOf(result),
+    checked.findings = checkWebResult(fileBytesOf(config), byteSourceOf(result),
                                       FileEncoding::bytes, release, written);
     return checked;
 }

@@ -36,11 +36,11 @@ CheckFindings checked(ElementPatch which, const std::string& config, const std::
         encodingOf(std::string_view(config).substr(0, encodingPrefixSize));
     switch (which) {
     case ElementPatch::web:
-        return checkWebResult(byteSourceOf(config), byteSourceOf(result), encoding, release, {});
+        return checkWebResult(fileBytesOf(config), byteSourceOf(result), encoding, release, {});
     case ElementPatch::server:
-        return checkServerResult(byteSourceOf(config), byteSourceOf(result), encoding);
+        return checkServerResult(fileBytesOf(config), byteSourceOf(result), encoding);
     case ElementPatch::db:
-        return checkDbResult(byteSourceOf(config), byteSourceOf(result), encoding);
+        return checkDbResult(fileBytesOf(config), byteSourceOf(result), encoding);
     }
     return {};
 }

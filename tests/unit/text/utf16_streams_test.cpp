@@ -186,3 +186,30 @@ TEST(Utf16Streams, ASequenceSplitBetweenWritesIsOneCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+// A Windows command line comes as UTF-16 code units; its words are handed on
+// as UTF-8, and a surrogate without its pair stays no UTF-8, to be refused.
+TEST(Utf8OfUnits, GivesTheUtf8OfEachCharacter)
+{
+    const struct {
+        const char* name;
+        std::u16string units;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", u"en,de", "en,de"},
+        {"a letter of the ANSI code pages", u"en,\u00E9", "en,\xC3\xA9"},
+        {"a character beyond U+FFFF", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"a high surrogate alone", std::u16string(1, char16_t{0xD83D}) + u"x", "\xED\xA0\xBDx"},
+        {"a low surrogate alone", std::u16string(1, char16_t{0xDE00}), "\xED\xB8\x80"},
+        {"a high surrogate at the end", u"a" + std::u16string(1, char16_t{0xD800}),
+         "a\xED\xA0\x80"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(utf8OfUnits(row.units), row.utf8);
+    }
+}
+
+}  // namespace
