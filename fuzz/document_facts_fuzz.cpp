@@ -247,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const FileEncoding encoding : encodings) {
         const std::string spaced = encode(spacedOut(text, *at, *at + boundary, encoding), encoding);
-        const DocumentFacts& unspaced = encoding == FileEncoding::bytes ? asBytes : asText;
+        const DocumentFacts& unspaced = asText;
         const DocumentFacts facts = readDocumentFacts(byteSourceOf(spaced), encoding, valuesKept);
         REQUIRE(facts.reading == unspaced.reading);
         REQUIRE(unspaced.reading != Reading::wellFormed || sameFacts(facts, unspaced));

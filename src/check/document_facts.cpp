@@ -94,8 +94,11 @@ private:
     static void XMLCALL onDeclaration(void* self, const XML_Char* /*version*/,
                                       const XML_Char* encoding, int /*standalone*/)
     {
-        if (encoding != nullptr) {
-            static_cast<FactGatherer*>(self)->facts_.declaredEncoding = encoding;
+        std::optional<std::string>& declared =
+            static_cast<FactGatherer*>(self)->facts_.declaredEncoding;
+        // A UTF-8 mark before the declaration says first.
+        if (encoding != nullptr && !declared) {
+            declared = encoding;
         }
     }
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)

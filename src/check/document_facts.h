@@ -82,7 +82,9 @@ struct DocumentFacts {
     // expat's words for the error.
     std::size_t failureLine = 0;
     std::string failure;
-    // The encoding that its XML declaration names, when it names one.
+    // The encoding that it says it is in: UTF-8 after a UTF-8 mark, whatever
+    // its declaration says, or else the encoding that its XML declaration
+    // names; none when neither says.
     std::optional<std::string> declaredEncoding;
 
     // The keys of the settings, each with the line of its last setting; how

@@ -151,6 +151,7 @@ bool DocumentFeed::step()
         std::memmove(buffer, buffer + utf8Mark.size(), static_cast<std::size_t>(count));
         if (reading_ == ByteReading::asDeclared) {
             XML_SetEncoding(parser_, "UTF-8");
+            facts_.declaredEncoding = "UTF-8";
         }
     }
     if (XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) !=

@@ -179,6 +179,13 @@ TEST(WebResultCheck, HoldsTheResultToEachRule)
           "effect, not the release's \"\\xC3\\x83\\xC2\\xA9\""},
          allReleaseKeys,
          nonAscii},
+        {"a UTF-8 mark says UTF-8 before a declaration of an encoding the parser doesn't know",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-z\"?>\n" + webConfig,
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-z\"?>\n" +
+             webResult("2.1.4", "\xC3\xA9"),
+         {},
+         allReleaseKeys,
+         nonAscii},
         {"in a file declared US-ASCII, a character it can't hold",
          asciiDeclared + webConfig,
          asciiDeclared + webResult("2.1.4", "\xC3\xA9"),
