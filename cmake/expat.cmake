@@ -5,64 +5,26 @@
 # Native: Debian's libexpat1-dev, whose libexpat.a is linked.
 #
 # Windows: built here with the cross compiler from Debian's source package
-# expat, fetched with `apt-get source`, at the very version of the installed
-# libexpat1-dev, so that both builds carry the same Debian patches. Pinned is
-# what stays the same across Debian's revisions: the upstream version, which
-# the installed package must have, and the SHA-256 of the .orig tarball. apt
-# checks the rest of the source package (the Debian revision's patches)
-# against the archive's signed index, and dpkg-source applies the patches.
-# Fetching needs a deb-src entry for the archive that libexpat1-dev comes from
-# (.ci/run adds one), that archive still carrying the installed revision, and
-# dpkg-dev. expat is built with its own CMake files, as a static library,
-# without its tools, examples and tests.
+# expat, fetched with `apt-get source`, at the one revision pinned in
+# cmake/expat_source.cmake with the SHA-256 of its .dsc, .orig and .debian
+# files. It does not follow the installed libexpat1-dev, so that installing,
+# upgrading or reinstalling that package changes nothing here, and a release
+# builds the same source wherever it is built. The pin is the newest revision
+# that the archive serves, which may be older than the installed package's
+# when the archive serves no newer source; `bash .ci/newest-expat-source`
+# prints the newest one, ready to pin. Fetching needs a deb-src entry (as
+# root: `bash .ci/add-expat-source`, which .ci/run runs) and dpkg-dev, which
+# applies Debian's patches. expat is built with its own CMake files, as a
+# static library, without its tools, examples and tests.
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
-  set(CONFPATCH_EXPAT_UPSTREAM_VERSION 2.5.0)
-  set(CONFPATCH_EXPAT_ORIG_SHA256
-    ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757)
-
-  # The version of the installed libexpat1-dev, asked for at each configure.
-  # It names the source package to build: `apt-get source expat=VERSION`.
-  # (Installed for more than one architecture, it has one version in all.)
-  execute_process(
-    COMMAND dpkg-query -W "-f=\${db:Status-Status} \${Version}\\n" libexpat1-dev
-    RESULT_VARIABLE status
-    OUTPUT_VARIABLE package
-    ERROR_VARIABLE error
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    ERROR_STRIP_TRAILING_WHITESPACE)
-  set(package_version "")
-  if(status EQUAL 0 AND package MATCHES "^installed ([^\n]+)")
-    set(package_version ${CMAKE_MATCH_1})
-  endif()
-  if(package_version STREQUAL "")
-    message(FATAL_ERROR
-      "The Windows build builds expat from the Debian source of the installed "
-      "libexpat1-dev, which is not installed (dpkg-query said: ${error}${package}). "
-      "Install it: apt-get install -y libexpat1-dev")
-  endif()
-  # [epoch:]upstream-revision
-  string(REGEX REPLACE "^[0-9]+:" "" upstream_version "${package_version}")
-  string(REGEX REPLACE "-[^-]+$" "" upstream_version "${upstream_version}")
-  if(NOT upstream_version STREQUAL CONFPATCH_EXPAT_UPSTREAM_VERSION)
-    message(FATAL_ERROR
-      "The installed libexpat1-dev is ${package_version}, of upstream version "
-      "${upstream_version}; the Windows build is pinned to expat "
-      "${CONFPATCH_EXPAT_UPSTREAM_VERSION} and the SHA-256 of its .orig tarball "
-      "(cmake/expat.cmake). Pin the new version and its tarball's SHA-256 there, or "
-      "install libexpat1-dev of ${CONFPATCH_EXPAT_UPSTREAM_VERSION}.")
-  endif()
-  set(CONFPATCH_EXPAT_PACKAGE_VERSION ${package_version})
-  message(STATUS "expat for Windows: Debian source ${CONFPATCH_EXPAT_PACKAGE_VERSION}, "
-    "as the installed libexpat1-dev")
-  # Installing another revision of libexpat1-dev configures again, which then
-  # builds expat afresh in a folder named after the revision.
-  file(GLOB dpkg_lists /var/lib/dpkg/info/libexpat1-dev.list
-    /var/lib/dpkg/info/libexpat1-dev:*.list)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dpkg_lists})
+  include(${CMAKE_CURRENT_LIST_DIR}/expat_source.cmake)
+  message(STATUS "expat for Windows: Debian source ${CONFPATCH_EXPAT_DEBIAN_VERSION}, "
+    "as pinned in cmake/expat_source.cmake")
 
   include(ExternalProject)
-  string(REGEX REPLACE "[^A-Za-z0-9.+-]" "_" folder_version "${package_version}")
+  # Another pin builds expat afresh in a folder named after its revision.
+  string(REGEX REPLACE "[^A-Za-z0-9.+-]" "_" folder_version "${CONFPATCH_EXPAT_DEBIAN_VERSION}")
   set(expat_prefix ${CMAKE_BINARY_DIR}/expat-${folder_version})
   set(expat_installed ${expat_prefix}/installed)
   ExternalProject_Add(expat_windows
@@ -70,8 +32,10 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     INSTALL_DIR ${expat_installed}
     DOWNLOAD_COMMAND ${CMAKE_COMMAND}
       -D PACKAGE=expat
-      -D VERSION=${CONFPATCH_EXPAT_PACKAGE_VERSION}
+      -D VERSION=${CONFPATCH_EXPAT_DEBIAN_VERSION}
+      -D DSC_SHA256=${CONFPATCH_EXPAT_DSC_SHA256}
       -D ORIG_SHA256=${CONFPATCH_EXPAT_ORIG_SHA256}
+      -D DEBIAN_SHA256=${CONFPATCH_EXPAT_DEBIAN_SHA256}
       -D DOWNLOAD_DIR=<DOWNLOAD_DIR>
       -D SOURCE_DIR=<SOURCE_DIR>
       -P ${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake
