@@ -55,7 +55,7 @@ function(add_windows_tests target)
   add_test(NAME end_to_end
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh
       --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
-      ${PROJECT_VERSION})
+      ${PROJECT_VERSION} "${CONFPATCH_EXPAT_VERSION_LINE}")
   # Both lay out an Inetpub folder on the prefix's own drive C for a while.
   set_tests_properties(end_to_end PROPERTIES
     FIXTURES_REQUIRED wine_prefix

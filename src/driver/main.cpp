@@ -1,5 +1,5 @@
 #include "driver/run_sequence.h"
-#include "version.h"
+#include "driver/version_text.h"
 
 #include <iostream>
 #include <memory>
@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
         std::cout << synopsis << description;
         return 0;
     case CommandLine::Kind::version:
-        std::cout << "confpatch " CONFPATCH_VERSION "\n";
+        std::cout << versionText();
         return 0;
     case CommandLine::Kind::tooShort:
         std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << line.valuesGiven
