@@ -139,6 +139,31 @@ TEST(RunSequence, AResultWrittenAnewByElementThatCantBeOpenedAgainFailsTheRun)
     EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
 }
 
+TEST(RunSequence, AResultWrittenAnewByElementIsHeldToTheCheck)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "with --apply" : "results beside");
+        FakeDisk disk;
+        layInstallation(disk, serverUnknownTag);
+        // Each check rewinds the result to read it: the first check reads
+        // the line rules' result, and the second one can't read back the
+        // result written anew by element, which it must then refuse.
+        disk.failStep(DiskStep::rewind, "output6.txt", DiskError::failed, 1);
+        const RunTold run = runOn(disk, apply ? applying : release);
+        EXPECT_EQ(run.status, 65);
+        // The line rules' refusal stands, as for any result by element that
+        // falls short.
+        ASSERT_EQ(run.messages.size(), 1U);
+        EXPECT_EQ(run.messages[0].rfind(R"(confpatch: D:\Inetpub\Skyloom\portal\output6.txt:2: )"
+                                        "every WFS has a CrsUri",
+                                        0),
+                  0U)
+            << run.messages[0];
+        EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
+        EXPECT_EQ(disk.fileAt(serverResult).has_value(), !apply);
+    }
+}
+
 TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
 {
     for (const bool apply : {false, true}) {
