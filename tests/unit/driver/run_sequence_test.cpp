@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -439,6 +440,13 @@ TEST(RunSequence, UndoingMeetsAFileChangedSinceTheStopAndLeavesEverythingAlone)
                   0U)
             << run.messages[0];
         EXPECT_NE(run.messages[0].find(c.expected), std::string::npos) << run.messages[0];
+        // Then what became of the stopped run, which is left for a person.
+        const std::string leftAlone =
+            ": the stopped run is not undone and nothing was done; the journal stays, and says "
+            "what that run did";
+        const std::string& told = run.messages[0];
+        EXPECT_EQ(told.substr(told.size() - std::min(told.size(), leftAlone.size())), leftAlone)
+            << told;
         EXPECT_EQ(differences(before, disk.everythingIn("D:")), "");
     }
 }
