@@ -16,9 +16,20 @@
 # root: `bash .ci/add-expat-source`, which .ci/run runs) and dpkg-dev, which
 # applies Debian's patches. expat is built with its own CMake files, as a
 # static library, without its tools, examples and tests.
+#
+# Each build names the expat it carries in --version: CONFPATCH_EXPAT_DEBIAN_SOURCE
+# (src/driver/version.h.in) is the pinned revision for Windows, empty natively.
+# CONFPATCH_EXPAT_VERSION_LINE is the line that --version must print for it
+# (tests/end_to_end.sh).
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/expat_source.cmake)
+  set(CONFPATCH_EXPAT_DEBIAN_SOURCE ${CONFPATCH_EXPAT_DEBIAN_VERSION})
+  # [epoch:]upstream-revision
+  string(REGEX REPLACE "^[0-9]+:" "" upstream_version "${CONFPATCH_EXPAT_DEBIAN_VERSION}")
+  string(REGEX REPLACE "-[^-]+$" "" upstream_version "${upstream_version}")
+  set(CONFPATCH_EXPAT_VERSION_LINE
+    "expat_${upstream_version} (Debian source ${CONFPATCH_EXPAT_DEBIAN_VERSION})")
   message(STATUS "expat for Windows: Debian source ${CONFPATCH_EXPAT_DEBIAN_VERSION}, "
     "as pinned in cmake/expat_source.cmake")
 
@@ -78,4 +89,11 @@ else()
   set_target_properties(confpatch_expat PROPERTIES
     IMPORTED_LOCATION ${CONFPATCH_EXPAT_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${CONFPATCH_EXPAT_INCLUDE_DIR})
+  set(CONFPATCH_EXPAT_DEBIAN_SOURCE "")
+  # expat_X.Y.Z, as XML_ExpatVersion() gives it, from the header's version.
+  file(STRINGS ${CONFPATCH_EXPAT_INCLUDE_DIR}/expat.h version_defines
+    REGEX "^#define XML_(MAJOR|MINOR|MICRO)_VERSION [0-9]+$")
+  string(REGEX REPLACE "[^;]* ([0-9]+)(;|$)" "\\1\\2" version_numbers "${version_defines}")
+  list(JOIN version_numbers "." upstream_version)
+  set(CONFPATCH_EXPAT_VERSION_LINE "expat_${upstream_version}")
 endif()

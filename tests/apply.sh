@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program with --apply on the sample installation: a good run puts every
-# result in place and keeps backups; a failed run, or a planted link, changes
-# nothing; a 1.9 release and a missing part are left alone; owner and mode stay.
+# result in place and keeps backups; a failed run, a full disk while a backup
+# is copied, or a planted link, changes nothing; a 1.9 release and a missing part are left alone; owner and mode stay.
 #
 # usage: apply.sh PROGRAM EXAMPLES
 #        apply.sh --wine PREFIX PROGRAM.exe EXAMPLES
@@ -50,7 +50,7 @@ fresh_drive() {
 }
 
 apply() {
-    "${run_program[@]}" --apply edition en,de en "${1:-2.1.4}" "$drive" >"$scratch/stdout" 2>"$scratch/stderr"
+    limited "${run_program[@]}" --apply edition en,de en "${1:-2.1.4}" "$drive" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     # Wine's console ends each line with CR LF.
     [ -n "$wine_prefix" ] && sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
@@ -125,6 +125,28 @@ expect_status 0
 for file in "$db" "$db.bak"; do
     [ "$(stat -c '%a %U' "$file")" = "600 nobody" ] ||
         fail "$file is $(stat -c '%a %U' "$file"), expected 600 nobody"
+done
+
+# A full disk while a backup is made: a file that the run copies whole, the
+# database configuration as its new backup or an earlier backup kept while the
+# new one takes its name, is longer than the disk takes. The configuration
+# ends at a Ctrl-Z, before its tail, so that its result fits.
+longer_than_the_disk() { cat "$(original "$db")"; printf '\x1a'; head -c 8192 /dev/zero | tr '\0' x; }
+for copied in "$db" "$db.bak"; do
+    begin_case "a full disk while ${copied##*/} is copied changes nothing"
+    fresh_drive
+    longer_than_the_disk >"$copied"
+    rm -rf "$scratch/before"
+    cp -a "$drive:" "$scratch/before"
+    file_size_limit=4
+    [ -n "$wine_prefix" ] && wine_server_up "$wine_prefix"
+    apply
+    file_size_limit=""
+    expect_status 74
+    expect_messages "confpatch: $drive:\\Inetpub\\DbServices\\DbConfig.xml: putting the result in place failed"
+    # Everything as it was, but for the lock file that every run leaves.
+    diff -r -x confpatch.lock "$scratch/before" "$drive:" >"$scratch/diff" 2>&1 ||
+        fail "changed: $(head -c 400 "$scratch/diff")"
 done
 
 begin_case "a link planted at a backup's name changes nothing"

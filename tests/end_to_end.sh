@@ -3,11 +3,11 @@
 # directory that holds the drive folders ("D:" for drive D) and checks the exit
 # status, that nothing is printed, and the result files byte for byte.
 #
-# usage: end_to_end.sh PROGRAM VERSION
-#        end_to_end.sh --wine PREFIX LINUX_PROGRAM PROGRAM.exe VERSION
+# usage: end_to_end.sh PROGRAM VERSION EXPAT
+#        end_to_end.sh --wine PREFIX LINUX_PROGRAM PROGRAM.exe VERSION EXPAT
 #
-# VERSION is the version that the build gave the program, which --version
-# must print.
+# VERSION is the version that the build gave the program, and EXPAT the line
+# that names the expat it carries: --version must print both.
 #
 # The second form runs the same cases on the Windows build under Wine, in the
 # Wine prefix PREFIX, where each drive folder becomes the drive of that letter.
@@ -22,7 +22,8 @@ if [ "${1-}" = --wine ]; then
     shift 3
 fi
 program=$(realpath "$1")
-program_version=${2:?"usage: end_to_end.sh [--wine PREFIX LINUX_PROGRAM] PROGRAM VERSION"}
+program_version=${2:?"usage: end_to_end.sh [--wine PREFIX LINUX_PROGRAM] PROGRAM VERSION EXPAT"}
+expat_version=${3:?"usage: end_to_end.sh [--wine PREFIX LINUX_PROGRAM] PROGRAM VERSION EXPAT"}
 scratch=$(mktemp -d)
 trap 'unmap_drives; rm -rf "$scratch"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
@@ -555,7 +556,7 @@ done
 # The command lines that ask a question or are too short to run on, and a
 # full one whose edition word looks like a question: the exit status, what
 # standard output and standard error hold (the whole help; what was wrong and
-# the synopsis alone; the version line; or nothing) and the words. Only the
+# the synopsis alone; the version lines; or nothing) and the words. Only the
 # full call patches anything.
 command_lines=(
     "0  help    -     --help"
@@ -592,8 +593,8 @@ for row in "${command_lines[@]}"; do
                 fail "first line on $stream: $(head -n 1 "$scratch/$stream")"
             grep -q '^usage: confpatch ' "$scratch/$stream" || fail "no synopsis on $stream"
             grep -q 'Exit status' "$scratch/$stream" && fail "the whole help on $stream" ;;
-        version) cmp -s "$scratch/$stream" <(printf 'confpatch %s\n' "$program_version") ||
-            fail "not 'confpatch $program_version' on $stream: $(head -c 200 "$scratch/$stream")" ;;
+        version) cmp -s "$scratch/$stream" <(printf 'confpatch %s\n%s\n' "$program_version" "$expat_version") ||
+            fail "not 'confpatch $program_version' and '$expat_version' on $stream: $(head -c 200 "$scratch/$stream")" ;;
         esac
     done
     if [ "$expected_status" = 1 ]; then

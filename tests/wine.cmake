@@ -55,7 +55,7 @@ function(add_windows_tests target)
   add_test(NAME end_to_end
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh
       --wine ${CONFPATCH_WINEPREFIX} ${linux_build}/confpatch $<TARGET_FILE:confpatch>
-      ${PROJECT_VERSION})
+      ${PROJECT_VERSION} "${CONFPATCH_EXPAT_VERSION_LINE}")
   # Both lay out an Inetpub folder on the prefix's own drive C for a while.
   set_tests_properties(end_to_end PROPERTIES
     FIXTURES_REQUIRED wine_prefix
@@ -71,7 +71,8 @@ function(add_windows_tests target)
   set_tests_properties(hostile_folders PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     RESOURCE_LOCK wine_drive_c
-    SKIP_RETURN_CODE 77)
+    SKIP_RETURN_CODE 77
+    LABELS slow)
 
   # --apply on the sample installation, on drive K of the prefix.
   add_test(NAME apply
@@ -89,7 +90,8 @@ function(add_windows_tests target)
   set_tests_properties(stopped_runs PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     SKIP_RETURN_CODE 77
-    TIMEOUT 900)
+    TIMEOUT 900
+    LABELS slow)
 
   # The sample installers of examples/installers, built with makensis and wixl
   # and run under Wine on drive N of the prefix, which no other test maps.
@@ -99,7 +101,8 @@ function(add_windows_tests target)
   set_tests_properties(installers PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     SKIP_RETURN_CODE 77
-    TIMEOUT 300)
+    TIMEOUT 300
+    LABELS slow)
 
   # Makes a prefix of its own, as another user: it needs none of the above.
   add_executable(hold_locked ${CMAKE_CURRENT_SOURCE_DIR}/hold_locked.cpp)

@@ -1,6 +1,6 @@
 #include "driver/program.h"
 #include "driver/run_sequence.h"
-#include "version.h"
+#include "driver/version_text.h"
 
 #include <iostream>
 #include <memory>
@@ -60,7 +60,7 @@ int runProgram(const std::vector<std::string>& words)
         std::cout << synopsis << description;
         return 0;
     case CommandLine::Kind::version:
-        std::cout << "confpatch " CONFPATCH_VERSION "\n";
+        std::cout << versionText();
         return 0;
     case CommandLine::Kind::tooShort:
         std::cerr << "confpatch: " << requiredArguments << " arguments needed, " << line.valuesGiven

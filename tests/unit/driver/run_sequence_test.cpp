@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -137,6 +138,31 @@ TEST(RunSequence, AResultWrittenAnewByElementThatCantBeOpenedAgainFailsTheRun)
               0U)
         << run.messages.back();
     EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
+}
+
+TEST(RunSequence, AResultWrittenAnewByElementIsHeldToTheCheck)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "with --apply" : "results beside");
+        FakeDisk disk;
+        layInstallation(disk, serverUnknownTag);
+        // Each check rewinds the result to read it: the first check reads
+        // the line rules' result, and the second one can't read back the
+        // result written anew by element, which it must then refuse.
+        disk.failStep(DiskStep::rewind, "output6.txt", DiskError::failed, 1);
+        const RunTold run = runOn(disk, apply ? applying : release);
+        EXPECT_EQ(run.status, 65);
+        // The line rules' refusal stands, as for any result by element that
+        // falls short.
+        ASSERT_EQ(run.messages.size(), 1U);
+        EXPECT_EQ(run.messages[0].rfind(R"(confpatch: D:\Inetpub\Skyloom\portal\output6.txt:2: )"
+                                        "every WFS has a CrsUri",
+                                        0),
+                  0U)
+            << run.messages[0];
+        EXPECT_EQ(disk.fileAt(serverConfig), serverUnknownTag);
+        EXPECT_EQ(disk.fileAt(serverResult).has_value(), !apply);
+    }
 }
 
 TEST(RunSequence, AResultThatStaysRefusedFailsTheRunNamingIt)
@@ -520,6 +546,13 @@ TEST(RunSequence, UndoingMeetsAFileChangedSinceTheStopAndLeavesEverythingAlone)
                   0U)
             << run.messages[0];
         EXPECT_NE(run.messages[0].find(c.expected), std::string::npos) << run.messages[0];
+        // Then what became of the stopped run, which is left for a person.
+        const std::string leftAlone =
+            ": the stopped run is not undone and nothing was done; the journal stays, and says "
+            "what that run did";
+        const std::string& told = run.messages[0];
+        EXPECT_EQ(told.substr(told.size() - std::min(told.size(), leftAlone.size())), leftAlone)
+            << told;
         EXPECT_EQ(differences(before, disk.everythingIn("D:")), "");
     }
 }

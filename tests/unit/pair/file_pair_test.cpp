@@ -182,7 +182,8 @@ TEST(FilePair, ResultThatIsNoPlainFileOfItsOwnIsLeftAlone)
         const char* why;
     } cases[] = {
         {"a symbolic link", [](FakeDisk& d) { d.addLink(result); }, "a symbolic link stands"},
-        {"a folder", [](FakeDisk& d) { d.addFolder(result); }, "a folder stands"},
+        {"a folder", [](FakeDisk& d) { d.addFolder(result); },
+         "a folder stands at the result file's name: it is left as it is and nothing is written"},
         {"a FIFO", [](FakeDisk& d) { d.addFifo(result); }, "a FIFO, a device or a socket stands"},
         {"a file with a second name",
          [](FakeDisk& d) {
