@@ -130,8 +130,8 @@ done
 # A full disk while a backup is made: a file that the run copies whole, the
 # database configuration as its new backup or an earlier backup kept while the
 # new one takes its name, is longer than the disk takes. The configuration
-# ends at a Ctrl-Z, before its tail, so that its result fits.
-longer_than_the_disk() { cat "$(original "$db")"; printf '\x1a'; head -c 8192 /dev/zero | tr '\0' x; }
+# ends in Ctrl-Z, as old editors end a file, so that its result fits.
+longer_than_the_disk() { cat "$(original "$db")"; printf '\x1a'; head -c 8192 /dev/zero | tr '\0' '\032'; }
 for copied in "$db" "$db.bak"; do
     begin_case "a full disk while ${copied##*/} is copied changes nothing"
     fresh_drive
