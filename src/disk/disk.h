@@ -79,11 +79,11 @@ public:
 
     // Reads up to `size` bytes at the file's position into `bytes`; `got`
     // tells how many, 0 at the end.
-    DiskError read(char* bytes, std::size_t size, std::size_t& got) const;
+    DiskError read(char* bytes, std::size_t size, std::size_t& got);
     // Moves the file's position back to its first byte, to read it again.
-    DiskError rewind() const;
+    DiskError rewind();
     // Writes all `size` bytes; a short write is a failed write.
-    DiskError write(const char* bytes, std::size_t size) const;
+    DiskError write(const char* bytes, std::size_t size);
     // Forces what was written to the disk itself.
     DiskError flush() const;
     // Closes the file now; closing a closed handle does nothing.

@@ -35,18 +35,18 @@ int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result
     return static_cast<int>(rewriteDbConfig(config, result, refusals));
 }
 
-CheckFindings checkWeb(const FilePair& pair, const ReleaseWork& release)
+CheckFindings checkWeb(FilePair& pair, const ReleaseWork& release)
 {
     return checkWebResult(pair.configBytes(), pair.resultBytes(), pair.encoding(), release.values,
                           release.written);
 }
 
-CheckFindings checkServer(const FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkServer(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkServerResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
 }
 
-CheckFindings checkDb(const FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkDbResult(pair.configBytes(), pair.resultBytes(), pair.encoding());
 }

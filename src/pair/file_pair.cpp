@@ -19,7 +19,7 @@ class ResultFile : public std::streambuf {
 public:
     // `open`, when given, is called before the first byte is written, and
     // tells whether `file` is then open to be written.
-    explicit ResultFile(const FileHandle& file, std::function<bool()> open = {})
+    explicit ResultFile(FileHandle& file, std::function<bool()> open = {})
         : file_(file), open_(std::move(open))
     {
     }
@@ -50,7 +50,7 @@ protected:
     }
 
 private:
-    const FileHandle& file_;
+    FileHandle& file_;
     std::function<bool()> open_;
     bool writeFailed_ = false;
 };
@@ -332,7 +332,7 @@ void FilePair::close(Failures& failures)
     }
 }
 
-ByteSource FilePair::bytesOf(const FileHandle& file)
+ByteSource FilePair::bytesOf(FileHandle& file)
 {
     const bool rewound = file.rewind() == DiskError::none;
     return [&file, rewound](char* bytes, std::size_t size) -> std::ptrdiff_t {

@@ -97,8 +97,8 @@ public:
 
     // The bytes of either file from its first one, for the check. The pair
     // must stay where it is while a source is used.
-    ByteSource configBytes() const { return bytesOf(config_); }
-    ByteSource resultBytes() const { return bytesOf(result_); }
+    ByteSource configBytes() { return bytesOf(config_); }
+    ByteSource resultBytes() { return bytesOf(result_); }
 
     FileEncoding encoding() const { return encoding_; }
     // Whether both files are open, so that the result can be put in place.
@@ -122,7 +122,7 @@ public:
 
 private:
     LineRewrite rewriteText(const LineMachine& machine, int unread, Failures& failures);
-    static ByteSource bytesOf(const FileHandle& file);
+    static ByteSource bytesOf(FileHandle& file);
 
     Disk* disk_;
     PairPlace place_;

@@ -120,7 +120,7 @@ Sha256Digest sha256Of(const std::string& text)
     return hash.finish();
 }
 
-std::optional<FileDigest> digestOfFile(const FileHandle& file)
+std::optional<FileDigest> digestOfFile(FileHandle& file)
 {
     if (file.rewind() != DiskError::none) {
         return std::nullopt;

@@ -265,7 +265,7 @@ PairUndo pairUndoOf(const JournalPair& entry)
 }
 
 // The journal's text, read whole; none when it can't be read.
-std::optional<std::string> textOf(const FileHandle& journal)
+std::optional<std::string> textOf(FileHandle& journal)
 {
     std::string text(longestJournal + 1, '\0');
     std::size_t size = 0;
