@@ -6,7 +6,9 @@
 // the work that follows it.
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -85,6 +87,20 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Reads up to `size` bytes of `fd` from its byte `offset`, leaving its
+// position as it is; `got` is 0 at the end.
+bool readBytesAt(int fd, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    const ssize_t count =
+        retried([&] { return ::pread(fd, bytes, size, static_cast<off_t>(offset)); });
+    got = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return count >= 0;
+}
 
 // Why an openat failed. With O_NOFOLLOW, ELOOP is a symbolic link at the
 // name; some systems say EMLINK instead.
@@ -242,16 +258,10 @@ public:
         return owned(openEarlierResult(parent, path, config.id >= 0 ? mode : 0));
     }
 
-    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
+    DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                     std::size_t& got) override
     {
-        const ssize_t count = retried([&] { return ::read(file.id, bytes, size); });
-        got = count > 0 ? static_cast<std::size_t>(count) : 0;
-        return failedUnless(count >= 0);
-    }
-
-    DiskError rewind(File file) override
-    {
-        return failedUnless(::lseek(file.id, 0, SEEK_SET) == 0);
+        return failedUnless(readBytesAt(file.id, offset, bytes, size, got));
     }
 
     DiskError write(File file, const char* bytes, std::size_t size) override
@@ -403,18 +413,17 @@ private:
     static bool copyBytes(int from, int to)
     {
         std::vector<char> buffer(copyChunkSize);
-        off_t offset = 0;
+        std::uint64_t offset = 0;
         for (;;) {
-            const ssize_t got =
-                retried([&] { return ::pread(from, buffer.data(), buffer.size(), offset); });
-            if (got < 0) {
+            std::size_t got = 0;
+            if (!readBytesAt(from, offset, buffer.data(), buffer.size(), got)) {
                 return false;
             }
             if (got == 0) {
                 return true;
             }
             offset += got;
-            if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+            if (!writeAll(to, buffer.data(), got)) {
                 return false;
             }
         }

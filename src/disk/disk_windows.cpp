@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -402,19 +403,34 @@ bool writeAll(HANDLE file, const char* bytes, std::size_t size)
     return true;
 }
 
-// Copies every byte of `from`, from its first, to `to`. The offsets are given
-// with each read, as `from` may have been read already.
+// Reads up to `size` bytes of `file` from its byte `offset`; `got` is 0 at
+// the end. A handle opened for synchronous reads and writes, as every file of
+// the disk is, has its position moved past the bytes read.
+bool readBytesAt(HANDLE file, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    if (!ReadFile(file, bytes, static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)),
+                  &count, &at)) {
+        // A read that starts at or past the end fails so.
+        return GetLastError() == ERROR_HANDLE_EOF;
+    }
+    got = count;
+    return true;
+}
+
+// Copies every byte of `from`, from its first, to `to`.
 bool copyBytes(HANDLE from, HANDLE to)
 {
     std::vector<char> buffer(copyChunkSize);
-    ULONGLONG offset = 0;
+    std::uint64_t offset = 0;
     for (;;) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD got = 0;
-        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &at)) {
-            return GetLastError() == ERROR_HANDLE_EOF;
+        std::size_t got = 0;
+        if (!readBytesAt(from, offset, buffer.data(), buffer.size(), got)) {
+            return false;
         }
         if (got == 0) {
             return true;
@@ -638,26 +654,12 @@ public:
         return owned({{keep(std::move(opened.handle), {}, false)}, DiskError::none});
     }
 
-    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
+    DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                     std::size_t& got) override
     {
         got = 0;
         const HANDLE handle = fileHandle(file);
-        DWORD count = 0;
-        if (handle == nullptr ||
-            !ReadFile(handle, bytes,
-                      static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)), &count,
-                      nullptr)) {
-            return DiskError::failed;
-        }
-        got = count;
-        return DiskError::none;
-    }
-
-    DiskError rewind(File file) override
-    {
-        const HANDLE handle = fileHandle(file);
-        return failedUnless(handle != nullptr &&
-                            SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+        return failedUnless(handle != nullptr && readBytesAt(handle, offset, bytes, size, got));
     }
 
     DiskError write(File file, const char* bytes, std::size_t size) override

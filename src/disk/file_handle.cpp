@@ -17,15 +17,10 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-DiskError FileHandle::read(char* bytes, std::size_t size, std::size_t& got)
+DiskError FileHandle::readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
 {
     got = 0;
-    return disk_ != nullptr ? disk_->read(file_, bytes, size, got) : DiskError::failed;
-}
-
-DiskError FileHandle::rewind()
-{
-    return disk_ != nullptr ? disk_->rewind(file_) : DiskError::failed;
+    return disk_ != nullptr ? disk_->readAt(file_, offset, bytes, size, got) : DiskError::failed;
 }
 
 DiskError FileHandle::write(const char* bytes, std::size_t size)

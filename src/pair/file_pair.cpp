@@ -4,6 +4,7 @@
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -334,12 +335,12 @@ void FilePair::close(Failures& failures)
 
 ByteSource FilePair::bytesOf(FileHandle& file)
 {
-    const bool rewound = file.rewind() == DiskError::none;
-    return [&file, rewound](char* bytes, std::size_t size) -> std::ptrdiff_t {
+    return [&file, at = std::uint64_t{0}](char* bytes, std::size_t size) mutable -> std::ptrdiff_t {
         std::size_t got = 0;
-        if (!rewound || file.read(bytes, size, got) != DiskError::none) {
+        if (file.readAt(at, bytes, size, got) != DiskError::none) {
             return -1;
         }
+        at += got;
         return static_cast<std::ptrdiff_t>(got);
     };
 }

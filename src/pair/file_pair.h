@@ -95,8 +95,10 @@ public:
     // does.
     int rewriteWhole(const WholeRewrite& rewrite, Failures& failures);
 
-    // The bytes of either file from its first one, for the check. The pair
-    // must stay where it is while a source is used.
+    // The bytes of either file from its first one, for the check. Each
+    // source reads at a position of its own, so that sources of one file can
+    // be read along with each other. The pair must stay where it is while a
+    // source is used.
     ByteSource configBytes() { return bytesOf(config_); }
     ByteSource resultBytes() { return bytesOf(result_); }
 

@@ -271,7 +271,7 @@ std::optional<std::string> textOf(FileHandle& journal)
     std::size_t size = 0;
     for (;;) {
         std::size_t got = 0;
-        if (journal.read(text.data() + size, text.size() - size, got) != DiskError::none) {
+        if (journal.readAt(size, text.data() + size, text.size() - size, got) != DiskError::none) {
             return std::nullopt;
         }
         size += got;
