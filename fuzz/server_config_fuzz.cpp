@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireRefusalsAmong(rewritten.refusals, plain, [](const std::string& line) {
         return line.find("<WFS>") != std::string::npos && line.find("</WFS>") != std::string::npos;
     });
-    const CheckFindings findings = checkServerResult(
-        fileBytesOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
+    const CheckFindings findings =
+        checkServerResult(fileBytesOf(input), byteSourceOf(rewritten.written), FileEncoding::bytes);
     requireCheckHoldsToParsing(input, rewritten.written, findings);
     return 0;
 }

@@ -11,6 +11,7 @@
 // on demand.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,13 +78,13 @@ public:
     // The file as the disk numbers it, for the steps that take it.
     File file() const { return file_; }
 
-    // Reads up to `size` bytes at the file's position into `bytes`; `got`
-    // tells how many, 0 at the end.
-    DiskError read(char* bytes, std::size_t size, std::size_t& got) const;
-    // Moves the file's position back to its first byte, to read it again.
-    DiskError rewind() const;
-    // Writes all `size` bytes; a short write is a failed write.
-    DiskError write(const char* bytes, std::size_t size) const;
+    // Reads up to `size` bytes from the file's byte `offset` into `bytes`;
+    // `got` tells how many, 0 at the end. Each reader keeps its own offset,
+    // so any number of them can read one file at their own pace.
+    DiskError readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got);
+    // Writes all `size` bytes at the file's position, and moves it past
+    // them; a short write is a failed write.
+    DiskError write(const char* bytes, std::size_t size);
     // Forces what was written to the disk itself.
     DiskError flush() const;
     // Closes the file now; closing a closed handle does nothing.
@@ -149,8 +150,12 @@ public:
     virtual Opened<FileHandle> createFile(Folder parent, std::string_view name) = 0;
 
     // The steps on an open file; `FileHandle` is how the program calls them.
-    virtual DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) = 0;
-    virtual DiskError rewind(File file) = 0;
+    // `readAt` reads at the offset it is given, whatever the file's position,
+    // where `write` writes. POSIX leaves that position as it was; Windows
+    // moves it past the bytes read. The program reads a file only once it is
+    // done writing it, so the position never matters to a read.
+    virtual DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                             std::size_t& got) = 0;
     virtual DiskError write(File file, const char* bytes, std::size_t size) = 0;
     virtual DiskError flush(File file) = 0;
     // Closes the file; an error when the file system reports that closing

@@ -6,11 +6,14 @@
 // the work that follows it.
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,61 @@ std::string zeroTerminated(std::string_view name)
 DiskError failedUnless(bool succeeded)
 {
     return succeeded ? DiskError::none : DiskError::failed;
+}
+
+// An open descriptor, closed when it goes out of scope, so that a step that
+// fails halfway lets go of what it opened by returning. It can be moved, not
+// copied. A file's descriptor is handed over to its `FileHandle` once the
+// open has succeeded; a folder's stays with the disk.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+
+    bool isOpen() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+    // Gives the descriptor up, to be closed by whoever takes it.
+    int release() { return std::exchange(fd_, -1); }
+
+    // Closes it now; false when the file system reports that closing failed.
+    // The descriptor is gone either way. Never retried: after an interrupted
+    // close the descriptor is gone on Linux, and a retry could close a file
+    // opened meanwhile.
+    bool close()
+    {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Reads up to `size` bytes of `fd` from its byte `offset`, leaving its
+// position as it is; `got` is 0 at the end.
+bool readBytesAt(int fd, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    const ssize_t count =
+        retried([&] { return ::pread(fd, bytes, size, static_cast<off_t>(offset)); });
+    got = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return count >= 0;
 }
 
 // Why an openat failed. With O_NOFOLLOW, ELOOP is a symbolic link at the
@@ -87,35 +145,29 @@ DiskError errorOfKind(const struct stat& status)
 class PosixDisk : public Disk {
 public:
     PosixDisk() = default;
-    ~PosixDisk() override
-    {
-        for (const int folder : folders_) {
-            ::close(folder);
-        }
-    }
     PosixDisk(const PosixDisk&) = delete;
     PosixDisk& operator=(const PosixDisk&) = delete;
 
     Opened<Folder> openRoot(const std::string& path) override
     {
         // The root may be a link: a drive letter may be mapped anywhere.
-        const int fd =
-            retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-        if (fd < 0) {
+        Descriptor fd(
+            retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+        if (!fd.isOpen()) {
             return {{}, errorOfOpen(errno)};
         }
-        return {holdFolder(fd), DiskError::none};
+        return {holdFolder(std::move(fd)), DiskError::none};
     }
 
     Opened<Folder> openFolder(Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);
-        const int fd = retried([&] {
+        Descriptor fd(retried([&] {
             return ::openat(parent.id, path.c_str(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        });
-        if (fd >= 0) {
-            return {holdFolder(fd), DiskError::none};
+        }));
+        if (fd.isOpen()) {
+            return {holdFolder(std::move(fd)), DiskError::none};
         }
         // O_DIRECTORY | O_NOFOLLOW on a link gives ENOTDIR on Linux: tell a
         // link from a file by what stands at the name.
@@ -145,62 +197,60 @@ public:
     Opened<FileHandle> openLock(Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);
-        const int fd = retried([&] {
+        Descriptor fd(retried([&] {
             return ::openat(parent.id, path.c_str(),
                             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             defaultPermissions);
-        });
-        if (fd < 0) {
+        }));
+        if (!fd.isOpen()) {
             return {{}, errorOfOpen(errno)};
         }
-        FileHandle handle(*this, File{fd});
         struct stat status {};
-        DiskError error = ::fstat(fd, &status) == 0 ? errorOfKind(status) : DiskError::denied;
+        DiskError error = ::fstat(fd.get(), &status) == 0 ? errorOfKind(status) : DiskError::denied;
         if (error == DiskError::none &&
-            retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+            retried([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
             error = errno == EWOULDBLOCK ? DiskError::held : DiskError::denied;
         }
         // The name must still lead to the file locked: a lock on a file that
         // was renamed or removed meanwhile keeps no other run out.
         if (error == DiskError::none) {
-            error = standsAt(parent, File{fd}, path);
+            error = standsAt(parent, File{fd.get()}, path);
         }
         if (error != DiskError::none) {
             return {{}, error};
         }
-        return {std::move(handle), DiskError::none};
+        return owned({std::move(fd), DiskError::none});
     }
 
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);
-        const int fd = retried([&] {
+        Descriptor fd(retried([&] {
             return ::openat(parent.id, path.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultPermissions);
-        });
-        if (fd < 0) {
+        }));
+        if (!fd.isOpen()) {
             return {{}, errorOfOpen(errno)};
         }
-        return owned({{fd}, DiskError::none});
+        return owned({std::move(fd), DiskError::none});
     }
 
     Opened<FileHandle> openResult(Folder parent, std::string_view name, File config) override
     {
         const std::string path = zeroTerminated(name);
         const mode_t mode = config.id >= 0 ? permissionsOf(config) : defaultPermissions;
-        const int fd = retried([&] {
+        Descriptor fd(retried([&] {
             return ::openat(parent.id, path.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        });
-        if (fd >= 0) {
+        }));
+        if (fd.isOpen()) {
             // The umask may have taken bits away; a result has its
             // configuration's permissions exactly.
-            if (config.id >= 0 && ::fchmod(fd, mode) != 0) {
-                ::close(fd);
+            if (config.id >= 0 && ::fchmod(fd.get(), mode) != 0) {
                 ::unlinkat(parent.id, path.c_str(), 0);
                 return {{}, DiskError::denied};
             }
-            return owned({{fd}, DiskError::none});
+            return owned({std::move(fd), DiskError::none});
         }
         if (errno != EEXIST) {
             return {{}, errorOfOpen(errno)};
@@ -208,16 +258,10 @@ public:
         return owned(openEarlierResult(parent, path, config.id >= 0 ? mode : 0));
     }
 
-    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
+    DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                     std::size_t& got) override
     {
-        const ssize_t count = retried([&] { return ::read(file.id, bytes, size); });
-        got = count > 0 ? static_cast<std::size_t>(count) : 0;
-        return failedUnless(count >= 0);
-    }
-
-    DiskError rewind(File file) override
-    {
-        return failedUnless(::lseek(file.id, 0, SEEK_SET) == 0);
+        return failedUnless(readBytesAt(file.id, offset, bytes, size, got));
     }
 
     DiskError write(File file, const char* bytes, std::size_t size) override
@@ -227,27 +271,25 @@ public:
 
     DiskError flush(File file) override { return failedUnless(::fsync(file.id) == 0); }
 
-    // Never retried: after an interrupted close the descriptor is gone on
-    // Linux, and a retry could close a file opened meanwhile.
-    DiskError close(File file) override { return failedUnless(::close(file.id) == 0); }
+    // The descriptor that the file's handle gave up, taken back to be closed.
+    DiskError close(File file) override { return failedUnless(Descriptor(file.id).close()); }
 
     Opened<FileHandle> copy(File from, Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);
         const mode_t mode = permissionsOf(from);
-        const int fd = retried([&] {
+        Descriptor fd(retried([&] {
             return ::openat(parent.id, path.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        });
-        if (fd < 0) {
+        }));
+        if (!fd.isOpen()) {
             return {{}, errorOfOpen(errno)};
         }
-        if (::fchmod(fd, mode) != 0 || !copyBytes(from.id, fd)) {
-            ::close(fd);
+        if (::fchmod(fd.get(), mode) != 0 || !copyBytes(from.id, fd.get())) {
             ::unlinkat(parent.id, path.c_str(), 0);
             return {{}, DiskError::failed};
         }
-        return owned({{fd}, DiskError::none});
+        return owned({std::move(fd), DiskError::none});
     }
 
     DiskError matchAccess(File file, File like) override
@@ -288,57 +330,56 @@ public:
     DiskError flushFolder(Folder folder) override { return failedUnless(::fsync(folder.id) == 0); }
 
 private:
-    Folder holdFolder(int fd)
+    Folder holdFolder(Descriptor fd)
     {
-        folders_.push_back(fd);
-        return {fd};
+        const Folder folder{fd.get()};
+        folders_.push_back(std::move(fd));
+        return folder;
     }
 
     // The file that an open gave, owned from here on by a handle that closes
     // it through this disk.
-    Opened<FileHandle> owned(const Opened<File>& opened)
+    Opened<FileHandle> owned(Opened<Descriptor> opened)
     {
         if (!opened.ok()) {
             return {{}, opened.error};
         }
-        return {FileHandle(*this, opened.handle), DiskError::none};
+        return {FileHandle(*this, File{opened.handle.release()}), DiskError::none};
     }
 
-    static Opened<File> openPlainFile(Folder parent, std::string_view name, int access)
+    static Opened<Descriptor> openPlainFile(Folder parent, std::string_view name, int access)
     {
         const std::string path = zeroTerminated(name);
-        const int fd = retried(
-            [&] { return ::openat(parent.id, path.c_str(), access | O_NOFOLLOW | O_CLOEXEC); });
-        if (fd < 0) {
+        Descriptor fd(retried(
+            [&] { return ::openat(parent.id, path.c_str(), access | O_NOFOLLOW | O_CLOEXEC); }));
+        if (!fd.isOpen()) {
             return {{}, errorOfOpen(errno)};
         }
         struct stat status {};
-        DiskError error = ::fstat(fd, &status) == 0 ? errorOfKind(status) : DiskError::denied;
+        DiskError error = ::fstat(fd.get(), &status) == 0 ? errorOfKind(status) : DiskError::denied;
         // A regular file never makes a read wait, so O_NONBLOCK has done its
         // work; it is taken off all the same, so reads behave as usual.
-        const int flags = error == DiskError::none ? ::fcntl(fd, F_GETFL) : -1;
+        const int flags = error == DiskError::none ? ::fcntl(fd.get(), F_GETFL) : -1;
         if (error == DiskError::none &&
-            (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+            (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
             error = DiskError::denied;
         }
         if (error != DiskError::none) {
-            ::close(fd);
             return {{}, error};
         }
-        return {{fd}, DiskError::none};
+        return {std::move(fd), DiskError::none};
     }
 
     // An earlier result at the name: emptied and given `mode` (0: left as it
     // is) only when it is a regular file with one name.
-    static Opened<File> openEarlierResult(Folder parent, const std::string& path, mode_t mode)
+    static Opened<Descriptor> openEarlierResult(Folder parent, const std::string& path, mode_t mode)
     {
-        const Opened<File> opened = openPlainFile(parent, path, O_RDWR | O_NONBLOCK);
+        Opened<Descriptor> opened = openPlainFile(parent, path, O_RDWR | O_NONBLOCK);
         if (!opened.ok()) {
             return opened;
         }
-        if ((mode != 0 && ::fchmod(opened.handle.id, mode) != 0) ||
-            ::ftruncate(opened.handle.id, 0) != 0) {
-            ::close(opened.handle.id);
+        const int fd = opened.handle.get();
+        if ((mode != 0 && ::fchmod(fd, mode) != 0) || ::ftruncate(fd, 0) != 0) {
             return {{}, DiskError::denied};
         }
         return opened;
@@ -372,18 +413,17 @@ private:
     static bool copyBytes(int from, int to)
     {
         std::vector<char> buffer(copyChunkSize);
-        off_t offset = 0;
+        std::uint64_t offset = 0;
         for (;;) {
-            const ssize_t got =
-                retried([&] { return ::pread(from, buffer.data(), buffer.size(), offset); });
-            if (got < 0) {
+            std::size_t got = 0;
+            if (!readBytesAt(from, offset, buffer.data(), buffer.size(), got)) {
                 return false;
             }
             if (got == 0) {
                 return true;
             }
             offset += got;
-            if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+            if (!writeAll(to, buffer.data(), got)) {
                 return false;
             }
         }
@@ -404,7 +444,8 @@ private:
         return true;
     }
 
-    std::vector<int> folders_;
+    // The held folders, closed when the disk is destroyed.
+    std::vector<Descriptor> folders_;
 };
 
 }  // namespace

@@ -23,9 +23,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ntdll's calls for a file's security descriptor, which MinGW-w64's headers
@@ -131,9 +133,48 @@ bool standsAs(const std::wstring& finalPath, std::wstring folderPath, const std:
                                 TRUE) == CSTR_EQUAL;
 }
 
+// An open handle, closed when it goes out of scope, so that a step that
+// fails halfway lets go of what it opened by returning. It can be moved, not
+// copied. The disk keeps the handle of every folder and file that it hands
+// out, and closes a file's when its `FileHandle` is closed.
+class OwnedHandle {
+public:
+    OwnedHandle() = default;
+    // CreateFileW's INVALID_HANDLE_VALUE is taken as no handle.
+    explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle)
+    {
+    }
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() { close(); }
+
+    bool isOpen() const { return handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+
+    // Closes it now; false when Windows reports that closing failed. The
+    // handle is gone either way.
+    bool close()
+    {
+        const HANDLE handle = std::exchange(handle_, nullptr);
+        return handle == nullptr || CloseHandle(handle);
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
 // A handle that NtCreateFile gave, or why it gave none.
 struct NtOpened {
-    HANDLE handle = nullptr;
+    OwnedHandle handle;
     NTSTATUS status = STATUS_SUCCESS;
     bool ok() const { return NT_SUCCESS(status); }
 };
@@ -162,12 +203,13 @@ NtOpened openIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULO
     attributes.SecurityDescriptor = security;
     attributes.SecurityQualityOfService = &quality;
     IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
     NtOpened opened;
     opened.status = NtCreateFile(
-        &opened.handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-        disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (!opened.ok()) {
-        opened.handle = nullptr;
+        &handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (opened.ok()) {
+        opened.handle = OwnedHandle(handle);
     }
     return opened;
 }
@@ -237,8 +279,7 @@ DiskError errorOfOpen(HANDLE folder, const std::wstring& name, NTSTATUS status)
     }
     FILE_ATTRIBUTE_TAG_INFO tag{};
     const bool read =
-        GetFileInformationByHandleEx(opened.handle, FileAttributeTagInfo, &tag, sizeof tag);
-    CloseHandle(opened.handle);
+        GetFileInformationByHandleEx(opened.handle.get(), FileAttributeTagInfo, &tag, sizeof tag);
     return read && errorOfReparse(tag) != DiskError::none ? errorOfReparse(tag) : found;
 }
 
@@ -362,19 +403,34 @@ bool writeAll(HANDLE file, const char* bytes, std::size_t size)
     return true;
 }
 
-// Copies every byte of `from`, from its first, to `to`. The offsets are given
-// with each read, as `from` may have been read already.
+// Reads up to `size` bytes of `file` from its byte `offset`; `got` is 0 at
+// the end. A handle opened for synchronous reads and writes, as every file of
+// the disk is, has its position moved past the bytes read.
+bool readBytesAt(HANDLE file, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    if (!ReadFile(file, bytes, static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)),
+                  &count, &at)) {
+        // A read that starts at or past the end fails so.
+        return GetLastError() == ERROR_HANDLE_EOF;
+    }
+    got = count;
+    return true;
+}
+
+// Copies every byte of `from`, from its first, to `to`.
 bool copyBytes(HANDLE from, HANDLE to)
 {
     std::vector<char> buffer(copyChunkSize);
-    ULONGLONG offset = 0;
+    std::uint64_t offset = 0;
     for (;;) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD got = 0;
-        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &at)) {
-            return GetLastError() == ERROR_HANDLE_EOF;
+        std::size_t got = 0;
+        if (!readBytesAt(from, offset, buffer.data(), buffer.size(), got)) {
+            return false;
         }
         if (got == 0) {
             return true;
@@ -436,17 +492,6 @@ bool markRemoved(HANDLE file)
 class WindowsDisk : public Disk {
 public:
     WindowsDisk() = default;
-    // Closes the held folders. A file is closed by its `FileHandle`, which
-    // the run destroys before the disk, and its entry then holds no handle;
-    // a file still open here is closed too, and nothing is closed twice.
-    ~WindowsDisk() override
-    {
-        for (const Entry& entry : entries_) {
-            if (entry.handle != nullptr) {
-                CloseHandle(entry.handle);
-            }
-        }
-    }
     WindowsDisk(const WindowsDisk&) = delete;
     WindowsDisk& operator=(const WindowsDisk&) = delete;
 
@@ -454,29 +499,28 @@ public:
     {
         // No reparse point check here: a drive letter may be mapped anywhere.
         const std::wstring widePath = wideText(path);
-        const HANDLE root =
-            widePath.empty() ? INVALID_HANDLE_VALUE
+        OwnedHandle root(widePath.empty()
+                             ? INVALID_HANDLE_VALUE
                              : CreateFileW(widePath.c_str(), folderAccess, shareReadWrite, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (root == INVALID_HANDLE_VALUE) {
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!root.isOpen()) {
             return {{}, errorOfRootOpen(widePath.empty() ? ERROR_INVALID_NAME : GetLastError())};
         }
         FILE_ATTRIBUTE_TAG_INFO tag{};
         std::wstring finalPath;
         DiskError error = DiskError::none;
-        if (!GetFileInformationByHandleEx(root, FileAttributeTagInfo, &tag, sizeof tag)) {
+        if (!GetFileInformationByHandleEx(root.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
             error = DiskError::denied;
         } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             error = DiskError::notFolder;
         } else {
-            finalPath = finalPathOf(root);
+            finalPath = finalPathOf(root.get());
             error = finalPath.empty() ? DiskError::denied : DiskError::none;
         }
         if (error != DiskError::none) {
-            CloseHandle(root);
             return {{}, error};
         }
-        return {{keep(root, std::move(finalPath), true)}, DiskError::none};
+        return {{keep(std::move(root), std::move(finalPath), true)}, DiskError::none};
     }
 
     Opened<Folder> openFolder(Folder parent, std::string_view name) override
@@ -486,27 +530,27 @@ public:
         if (folder == nullptr || wide.empty()) {
             return {{}, folder == nullptr ? DiskError::failed : DiskError::missing};
         }
-        const NtOpened opened =
-            openIn(folder->handle, wide, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE);
+        NtOpened opened =
+            openIn(folder->handle.get(), wide, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE);
         if (!opened.ok()) {
-            return {{}, errorOfOpen(folder->handle, wide, opened.status)};
+            return {{}, errorOfOpen(folder->handle.get(), wide, opened.status)};
         }
         FILE_ATTRIBUTE_TAG_INFO tag{};
         DiskError error = DiskError::none;
-        if (!GetFileInformationByHandleEx(opened.handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        if (!GetFileInformationByHandleEx(opened.handle.get(), FileAttributeTagInfo, &tag,
+                                          sizeof tag)) {
             error = DiskError::denied;
         } else if (errorOfReparse(tag) != DiskError::none) {
             error = DiskError::link;
         }
-        std::wstring finalPath = finalPathOf(opened.handle);
+        std::wstring finalPath = finalPathOf(opened.handle.get());
         if (error == DiskError::none && !standsAs(finalPath, folder->finalPath, wide)) {
             error = DiskError::link;
         }
         if (error != DiskError::none) {
-            CloseHandle(opened.handle);
             return {{}, error};
         }
-        return {{keep(opened.handle, std::move(finalPath), true)}, DiskError::none};
+        return {{keep(std::move(opened.handle), std::move(finalPath), true)}, DiskError::none};
     }
 
     Opened<FileHandle> openConfig(Folder parent, std::string_view name) override
@@ -529,7 +573,7 @@ public:
         if (folder == nullptr || wide.empty()) {
             return {{}, folder == nullptr ? DiskError::failed : DiskError::missing};
         }
-        const NtOpened opened = openLockFile(folder->handle, wide);
+        NtOpened opened = openLockFile(folder->handle.get(), wide);
         if (opened.status == STATUS_SHARING_VIOLATION) {
             return {{}, DiskError::held};
         }
@@ -537,14 +581,13 @@ public:
             return {{},
                     opened.status == STATUS_OBJECT_NAME_COLLISION
                         ? DiskError::exists
-                        : errorOfOpen(folder->handle, wide, opened.status)};
+                        : errorOfOpen(folder->handle.get(), wide, opened.status)};
         }
-        const DiskError error = errorOfFile(opened.handle, folder->finalPath, wide);
+        const DiskError error = errorOfFile(opened.handle.get(), folder->finalPath, wide);
         if (error != DiskError::none) {
-            CloseHandle(opened.handle);
             return {{}, error};
         }
-        return owned({{keep(opened.handle, {}, false)}, DiskError::none});
+        return owned({{keep(std::move(opened.handle), {}, false)}, DiskError::none});
     }
 
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override
@@ -584,8 +627,8 @@ public:
         // that it is never readable by more than its configuration.
         const ACCESS_MASK access =
             GENERIC_READ | GENERIC_WRITE | DELETE | (likeConfig ? WRITE_DAC : 0);
-        const NtOpened opened =
-            openIn(folder->handle, wide, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+        NtOpened opened =
+            openIn(folder->handle.get(), wide, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
         if (opened.status == STATUS_OBJECT_NAME_NOT_FOUND) {
             return owned(create(parent, wide, accessList));
         }
@@ -595,42 +638,28 @@ public:
             return {{},
                     opened.status == STATUS_DELETE_PENDING
                         ? DiskError::exists
-                        : errorOfOpen(folder->handle, wide, opened.status)};
+                        : errorOfOpen(folder->handle.get(), wide, opened.status)};
         }
-        DiskError error = errorOfFile(opened.handle, folder->finalPath, wide);
+        const HANDLE earlier = opened.handle.get();
+        DiskError error = errorOfFile(earlier, folder->finalPath, wide);
         if (error == DiskError::none &&
-            ((likeConfig && !NT_SUCCESS(NtSetSecurityObject(
-                                opened.handle, DACL_SECURITY_INFORMATION, accessList.data()))) ||
-             !truncate(opened.handle))) {
+            ((likeConfig && !NT_SUCCESS(NtSetSecurityObject(earlier, DACL_SECURITY_INFORMATION,
+                                                            accessList.data()))) ||
+             !truncate(earlier))) {
             error = DiskError::denied;
         }
         if (error != DiskError::none) {
-            CloseHandle(opened.handle);
             return {{}, error};
         }
-        return owned({{keep(opened.handle, {}, false)}, DiskError::none});
+        return owned({{keep(std::move(opened.handle), {}, false)}, DiskError::none});
     }
 
-    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override
+    DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                     std::size_t& got) override
     {
         got = 0;
         const HANDLE handle = fileHandle(file);
-        DWORD count = 0;
-        if (handle == nullptr ||
-            !ReadFile(handle, bytes,
-                      static_cast<DWORD>(std::min<std::size_t>(size, largestTransfer)), &count,
-                      nullptr)) {
-            return DiskError::failed;
-        }
-        got = count;
-        return DiskError::none;
-    }
-
-    DiskError rewind(File file) override
-    {
-        const HANDLE handle = fileHandle(file);
-        return failedUnless(handle != nullptr &&
-                            SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+        return failedUnless(handle != nullptr && readBytesAt(handle, offset, bytes, size, got));
     }
 
     DiskError write(File file, const char* bytes, std::size_t size) override
@@ -647,12 +676,10 @@ public:
 
     DiskError close(File file) override
     {
-        const HANDLE handle = fileHandle(file);
-        if (handle == nullptr) {
+        if (fileHandle(file) == nullptr) {
             return DiskError::failed;
         }
-        entries_[static_cast<std::size_t>(file.id)].handle = nullptr;
-        return failedUnless(CloseHandle(handle));
+        return failedUnless(entries_[static_cast<std::size_t>(file.id)].handle.close());
     }
 
     Opened<FileHandle> copy(File from, Folder parent, std::string_view name) override
@@ -714,7 +741,7 @@ public:
         std::vector<unsigned char> request(offsetof(FILE_RENAME_INFORMATION, FileName) + nameBytes);
         auto* renaming = reinterpret_cast<FILE_RENAME_INFORMATION*>(request.data());
         renaming->ReplaceIfExists = TRUE;
-        renaming->RootDirectory = folder->handle;
+        renaming->RootDirectory = folder->handle.get();
         renaming->FileNameLength = static_cast<ULONG>(nameBytes);
         std::memcpy(request.data() + offsetof(FILE_RENAME_INFORMATION, FileName), wideTo.data(),
                     nameBytes);
@@ -751,22 +778,24 @@ public:
         // which the held folders, opened to list them, don't have; NTFS
         // commits a folder's names to its own log by itself. So the flush is
         // tried, and where it can't be done that is no failure.
-        FlushFileBuffers(entry->handle);
+        FlushFileBuffers(entry->handle.get());
         return DiskError::none;
     }
 
 private:
     // A folder or file that the disk holds open. A folder keeps its final
-    // path, which the names opened in it are checked against.
+    // path, which the names opened in it are checked against. A file's
+    // handle is closed when its `FileHandle` is, which the run destroys
+    // before the disk; a folder's, or a file's still open, with the disk.
     struct Entry {
-        HANDLE handle = nullptr;
+        OwnedHandle handle;
         std::wstring finalPath;
         bool folder = false;
     };
 
-    int keep(HANDLE handle, std::wstring finalPath, bool folder)
+    int keep(OwnedHandle handle, std::wstring finalPath, bool folder)
     {
-        entries_.push_back({handle, std::move(finalPath), folder});
+        entries_.push_back({std::move(handle), std::move(finalPath), folder});
         return static_cast<int>(entries_.size() - 1);
     }
 
@@ -789,13 +818,13 @@ private:
     HANDLE fileHandle(File file) const
     {
         const Entry* entry = entryOf(file.id);
-        return entry != nullptr && !entry->folder ? entry->handle : nullptr;
+        return entry != nullptr && !entry->folder ? entry->handle.get() : nullptr;
     }
 
     const Entry* entryOf(int id) const
     {
         if (id < 0 || static_cast<std::size_t>(id) >= entries_.size() ||
-            entries_[static_cast<std::size_t>(id)].handle == nullptr) {
+            !entries_[static_cast<std::size_t>(id)].handle.isOpen()) {
             return nullptr;
         }
         return &entries_[static_cast<std::size_t>(id)];
@@ -812,18 +841,17 @@ private:
             return DiskError::link;
         }
         const NtOpened named =
-            openIn(folder.handle, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_OPEN, 0);
+            openIn(folder.handle.get(), name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_OPEN, 0);
         if (!named.ok()) {
-            return errorOfOpen(folder.handle, name, named.status);
+            return errorOfOpen(folder.handle.get(), name, named.status);
         }
         BY_HANDLE_FILE_INFORMATION open{};
         BY_HANDLE_FILE_INFORMATION there{};
         const bool same = GetFileInformationByHandle(file, &open) &&
-                          GetFileInformationByHandle(named.handle, &there) &&
+                          GetFileInformationByHandle(named.handle.get(), &there) &&
                           open.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
                           open.nFileIndexHigh == there.nFileIndexHigh &&
                           open.nFileIndexLow == there.nFileIndexLow;
-        CloseHandle(named.handle);
         return same ? DiskError::none : DiskError::link;
     }
 
@@ -834,17 +862,16 @@ private:
         if (folder == nullptr || wide.empty()) {
             return {{}, folder == nullptr ? DiskError::failed : DiskError::missing};
         }
-        const NtOpened opened =
-            openIn(folder->handle, wide, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+        NtOpened opened =
+            openIn(folder->handle.get(), wide, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
         if (!opened.ok()) {
-            return {{}, errorOfOpen(folder->handle, wide, opened.status)};
+            return {{}, errorOfOpen(folder->handle.get(), wide, opened.status)};
         }
-        const DiskError error = errorOfFile(opened.handle, folder->finalPath, wide);
+        const DiskError error = errorOfFile(opened.handle.get(), folder->finalPath, wide);
         if (error != DiskError::none) {
-            CloseHandle(opened.handle);
             return {{}, error};
         }
-        return {{keep(opened.handle, {}, false)}, DiskError::none};
+        return {{keep(std::move(opened.handle), {}, false)}, DiskError::none};
     }
 
     // Creates the new file `name` in `parent`, exclusively, with the access
@@ -854,18 +881,18 @@ private:
                         std::vector<unsigned char>& accessList)
     {
         const Entry* folder = folderEntry(parent);
-        const NtOpened made =
-            openIn(folder->handle, name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_CREATE,
+        NtOpened made =
+            openIn(folder->handle.get(), name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_CREATE,
                    FILE_NON_DIRECTORY_FILE, accessList.empty() ? nullptr : accessList.data());
         if (!made.ok()) {
             return {{}, errorOfCreate(made.status)};
         }
-        if (!standsAs(finalPathOf(made.handle), folder->finalPath, name)) {
-            markRemoved(made.handle);
-            CloseHandle(made.handle);
+        if (!standsAs(finalPathOf(made.handle.get()), folder->finalPath, name)) {
+            // Taken away again: marked to be removed, then closed.
+            markRemoved(made.handle.get());
             return {{}, DiskError::link};
         }
-        return {{keep(made.handle, {}, false)}, DiskError::none};
+        return {{keep(std::move(made.handle), {}, false)}, DiskError::none};
     }
 
     // A deque, so that an entry stays where it is while others are added.

@@ -17,18 +17,13 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-DiskError FileHandle::read(char* bytes, std::size_t size, std::size_t& got) const
+DiskError FileHandle::readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got)
 {
     got = 0;
-    return disk_ != nullptr ? disk_->read(file_, bytes, size, got) : DiskError::failed;
+    return disk_ != nullptr ? disk_->readAt(file_, offset, bytes, size, got) : DiskError::failed;
 }
 
-DiskError FileHandle::rewind() const
-{
-    return disk_ != nullptr ? disk_->rewind(file_) : DiskError::failed;
-}
-
-DiskError FileHandle::write(const char* bytes, std::size_t size) const
+DiskError FileHandle::write(const char* bytes, std::size_t size)
 {
     return disk_ != nullptr ? disk_->write(file_, bytes, size) : DiskError::failed;
 }

@@ -37,23 +37,23 @@ int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result
 
 // The configuration file of a pair, read from its first byte as often as the
 // check needs.
-FileBytes configOf(const FilePair& pair)
+FileBytes configOf(FilePair& pair)
 {
     return [&pair] { return pair.configBytes(); };
 }
 
-CheckFindings checkWeb(const FilePair& pair, const ReleaseWork& release)
+CheckFindings checkWeb(FilePair& pair, const ReleaseWork& release)
 {
     return checkWebResult(configOf(pair), pair.resultBytes(), pair.encoding(), release.values,
                           release.written);
 }
 
-CheckFindings checkServer(const FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkServer(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkServerResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
 
-CheckFindings checkDb(const FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }

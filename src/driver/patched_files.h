@@ -34,7 +34,7 @@ struct PatchedFile {
     int unread;
     // Holds the result of a pair that was written without a failure to
     // what the release needs.
-    CheckFindings (*check)(const FilePair& pair, const ReleaseWork& release);
+    CheckFindings (*check)(FilePair& pair, const ReleaseWork& release);
     // Which patch by element serves the file where its line rules can't.
     ElementPatch byElement;
 };

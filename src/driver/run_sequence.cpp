@@ -26,7 +26,7 @@ struct RunSoFar {
 
 // Holds the result of a pair written without a failure to what the release
 // needs, and tells each place where it falls short as a refusal; how many.
-std::size_t checkResult(const FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
+std::size_t checkResult(FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
                         Failures& failures)
 {
     CheckFindings findings = file.check(pair, release);

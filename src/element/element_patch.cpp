@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -99,9 +100,25 @@ ElementResult stoppedAt(const WalkEnd& walk)
     return stopped;
 }
 
+// `source`, failing at once when a source given the same `failed` has met a
+// read that failed: a walk and a copy that each read the file at their own
+// position stop at the first read that fails for either, as if they shared
+// one read.
+ByteSource failingTogether(ByteSource source, bool& failed)
+{
+    return [source = std::move(source), &failed](char* bytes,
+                                                 std::size_t size) mutable -> std::ptrdiff_t {
+        if (failed) {
+            return -1;
+        }
+        const std::ptrdiff_t got = source(bytes, size);
+        failed = got < 0;
+        return got;
+    };
+}
+
 // The web configuration: the first walk finds the missing settings; the
-// values are found again by a second walk that goes along with the copy, the
-// two reading the configuration once between them.
+// values are found again by a second walk that goes along with the copy.
 ElementResult patchWebByElement(const WebConfigParams& release,
                                 const std::function<ByteSource()>& text, FileEncoding encoding,
                                 std::ostream& result)
@@ -112,15 +129,18 @@ ElementResult patchWebByElement(const WebConfigParams& release,
         return stoppedAt(walked);
     }
     const Places additions = settings.additions();
-    const ByteSource source = text();
-    TwoReaders readers(source);
-    const ByteSource walkBytes = readers.reader(0);
-    const ByteSource copyBytes = readers.reader(1);
+    bool readFailed = false;
+    const ByteSource walkBytes = failingTogether(text(), readFailed);
+    const ByteSource copyBytes = failingTogether(text(), readFailed);
     WebPlaces values(release, true);
     SteppedWalk walk(walkBytes, encoding, values);
     WebPlaceFeed places(additions, values, walk);
-    return copied(copyBytes, encoding,
-                  {places, walked.lineEnd, settings.settingsHaveAPlace() ? 0 : 1}, result);
+    const ElementResult copy =
+        copied(copyBytes, encoding, {places, walked.lineEnd, settings.settingsHaveAPlace() ? 0 : 1},
+               result);
+    // A read that failed for the walk alone, after the copy had read its
+    // last byte, fails the copy too: values past it were not found.
+    return copy.patched && readFailed ? unread() : copy;
 }
 
 }  // namespace

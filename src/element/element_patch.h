@@ -42,10 +42,12 @@ struct ElementResult {
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of
-// the configuration's bytes from its first byte each time it is called: it is
-// read twice. `encoding` is the configuration's, and the result is written to
-// `result` in it (a UTF-16 result with its mark). `release` gives the web
-// configuration's values.
+// the configuration's bytes from its first byte each time it is called, at a
+// position of its own: it is read twice, and the web configuration three
+// times, the last two sources along with each other (its values are found
+// again by a walk that goes along with the copy). `encoding` is the
+// configuration's, and the result is written to `result` in it (a UTF-16
+// result with its mark). `release` gives the web configuration's values.
 //
 // A write that fails leaves `result` bad, as the line writer leaves it.
 ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,

@@ -10,36 +10,8 @@
 #include "element/document_walk.h"
 #include "element/place_finders.h"
 #include "element/places.h"
-#include "text/byte_source.h"
 
 #include <cstddef>
-#include <string>
-
-// One source of a document's bytes, read through by two readers, each from
-// its first byte and at its own pace, for a walk and a copy of one file that
-// go along with each other. Only the bytes that one reader has read and the
-// other not yet are held. A read that fails fails for both.
-class TwoReaders {
-public:
-    // `source` must outlive the readers.
-    explicit TwoReaders(const ByteSource& source) : source_(source) {}
-
-    // The bytes for reader 0 or 1. The readers must not outlive this.
-    ByteSource reader(int which);
-
-private:
-    std::ptrdiff_t read(int which, char* bytes, std::size_t size);
-    // Reads the source's next bytes after those held.
-    std::ptrdiff_t readMore(std::size_t size);
-
-    const ByteSource& source_;
-    std::string held_;
-    // The source's offset of the first byte held, and of each reader.
-    std::size_t heldFrom_ = 0;
-    std::size_t at_[2] = {0, 0};
-    bool ended_ = false;
-    bool failed_ = false;
-};
 
 // The web configuration's places for its copy: the missing settings from the
 // first walk, and the values from `values`, told by the walk `walk` as it

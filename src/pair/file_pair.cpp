@@ -20,7 +20,7 @@ class ResultFile : public std::streambuf {
 public:
     // `open`, when given, is called before the first byte is written, and
     // tells whether `file` is then open to be written.
-    explicit ResultFile(const FileHandle& file, std::function<bool()> open = {})
+    explicit ResultFile(FileHandle& file, std::function<bool()> open = {})
         : file_(file), open_(std::move(open))
     {
     }
@@ -51,7 +51,7 @@ protected:
     }
 
 private:
-    const FileHandle& file_;
+    FileHandle& file_;
     std::function<bool()> open_;
     bool writeFailed_ = false;
 };
@@ -352,14 +352,14 @@ void FilePair::close(Failures& failures)
     }
 }
 
-ByteSource FilePair::bytesOf(const FileHandle& file)
+ByteSource FilePair::bytesOf(FileHandle& file)
 {
-    const bool rewound = file.rewind() == DiskError::none;
-    return [&file, rewound](char* bytes, std::size_t size) -> std::ptrdiff_t {
+    return [&file, at = std::uint64_t{0}](char* bytes, std::size_t size) mutable -> std::ptrdiff_t {
         std::size_t got = 0;
-        if (!rewound || file.read(bytes, size, got) != DiskError::none) {
+        if (file.readAt(at, bytes, size, got) != DiskError::none) {
             return -1;
         }
+        at += got;
         return static_cast<std::ptrdiff_t>(got);
     };
 }

@@ -95,10 +95,12 @@ public:
     // does.
     int rewriteWhole(const WholeRewrite& rewrite, Failures& failures);
 
-    // The bytes of either file from its first one, for the check. The pair
-    // must stay where it is while a source is used.
-    ByteSource configBytes() const { return bytesOf(config_); }
-    ByteSource resultBytes() const { return bytesOf(result_); }
+    // The bytes of either file from its first one, for the check. Each
+    // source reads at a position of its own, so that sources of one file can
+    // be read along with each other. The pair must stay where it is while a
+    // source is used.
+    ByteSource configBytes() { return bytesOf(config_); }
+    ByteSource resultBytes() { return bytesOf(result_); }
 
     FileEncoding encoding() const { return encoding_; }
     // Whether both files are open, so that the result can be put in place.
@@ -122,7 +124,7 @@ public:
 
 private:
     LineRewrite rewriteText(const LineMachine& machine, int unread, Failures& failures);
-    static ByteSource bytesOf(const FileHandle& file);
+    static ByteSource bytesOf(FileHandle& file);
 
     Disk* disk_;
     PairPlace place_;

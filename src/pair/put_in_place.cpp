@@ -235,7 +235,7 @@ std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
             return std::nullopt;
         }
         PairDigests digests{config->digest, result->digest, std::nullopt};
-        const Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
+        Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
         if (backup.ok()) {
             if (const std::optional<FileDigest> earlier = digestOfFile(backup.handle)) {
                 digests.backup = earlier->digest;

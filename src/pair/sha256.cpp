@@ -120,17 +120,14 @@ Sha256Digest sha256Of(const std::string& text)
     return hash.finish();
 }
 
-std::optional<FileDigest> digestOfFile(const FileHandle& file)
+std::optional<FileDigest> digestOfFile(FileHandle& file)
 {
-    if (file.rewind() != DiskError::none) {
-        return std::nullopt;
-    }
     Sha256 hash;
     FileDigest digest;
     std::vector<char> buffer(copyChunkSize);
     for (;;) {
         std::size_t got = 0;
-        if (file.read(buffer.data(), buffer.size(), got) != DiskError::none) {
+        if (file.readAt(digest.size, buffer.data(), buffer.size(), got) != DiskError::none) {
             return std::nullopt;
         }
         if (got == 0) {

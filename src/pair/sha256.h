@@ -42,7 +42,7 @@ struct FileDigest {
 
 // The digest of every byte of an open file, read from its first byte; none
 // when a read fails.
-std::optional<FileDigest> digestOfFile(const FileHandle& file);
+std::optional<FileDigest> digestOfFile(FileHandle& file);
 
 // A digest as 64 lowercase hexadecimal digits, and back; `digestFromHex` is false
 // for anything else.

@@ -265,13 +265,13 @@ PairUndo pairUndoOf(const JournalPair& entry)
 }
 
 // The journal's text, read whole; none when it can't be read.
-std::optional<std::string> textOf(const FileHandle& journal)
+std::optional<std::string> textOf(FileHandle& journal)
 {
     std::string text(longestJournal + 1, '\0');
     std::size_t size = 0;
     for (;;) {
         std::size_t got = 0;
-        if (journal.read(text.data() + size, text.size() - size, got) != DiskError::none) {
+        if (journal.readAt(size, text.data() + size, text.size() - size, got) != DiskError::none) {
             return std::nullopt;
         }
         size += got;

@@ -104,8 +104,8 @@ TEST(DocumentFacts, ReadsAByteFileAsItDeclares)
         std::optional<std::string> value;
     } cases[] = {
         {"UTF-8 without a declaration", setting + "\xC3\xA9\"/>", "a\xC3\xA9"},
-        {"declared ISO-8859-1", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + setting +
-                                    "\xC3\xA9\"/>",
+        {"declared ISO-8859-1",
+         R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + setting + "\xC3\xA9\"/>",
          "a\xC3\x83\xC2\xA9"},
         {"a UTF-8 mark before a declaration of ISO-8859-1",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + setting + "\xC3\xA9\"/>",

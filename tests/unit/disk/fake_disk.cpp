@@ -376,10 +376,11 @@ Opened<FileHandle> FakeDisk::openResult(Folder parent, std::string_view name, Fi
     return opened;
 }
 
-DiskError FakeDisk::read(File file, char* bytes, std::size_t size, std::size_t& got)
+DiskError FakeDisk::readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                           std::size_t& got)
 {
     got = 0;
-    OpenFile& open = entryOf(file);
+    const OpenFile& open = entryOf(file);
     if (const DiskError error = fault(DiskStep::read, open.name); error != DiskError::none) {
         return error;
     }
@@ -387,22 +388,10 @@ DiskError FakeDisk::read(File file, char* bytes, std::size_t size, std::size_t& 
         return DiskError::failed;
     }
     const std::string& content = open.node->bytes;
-    got = std::min(size, content.size() - std::min(open.position, content.size()));
-    std::copy_n(content.data() + std::min(open.position, content.size()), got, bytes);
-    open.position += got;
-    return DiskError::none;
-}
-
-DiskError FakeDisk::rewind(File file)
-{
-    OpenFile& open = entryOf(file);
-    if (const DiskError error = fault(DiskStep::rewind, open.name); error != DiskError::none) {
-        return error;
-    }
-    if (!open.open) {
-        return DiskError::failed;
-    }
-    open.position = 0;
+    const std::size_t from =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset, content.size()));
+    got = std::min(size, content.size() - from);
+    std::copy_n(content.data() + from, got, bytes);
     return DiskError::none;
 }
 

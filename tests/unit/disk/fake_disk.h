@@ -21,7 +21,6 @@ enum class DiskStep {
     openResult,
     openExisting,
     read,
-    rewind,
     write,
     flush,
     close,
@@ -94,8 +93,8 @@ public:
     // handle, of this run or of another one on the same disk, finds it held.
     Opened<FileHandle> openLock(Folder parent, std::string_view name) override;
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override;
-    DiskError read(File file, char* bytes, std::size_t size, std::size_t& got) override;
-    DiskError rewind(File file) override;
+    DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
+                     std::size_t& got) override;
     DiskError write(File file, const char* bytes, std::size_t size) override;
     DiskError flush(File file) override;
     DiskError close(File file) override;
@@ -111,7 +110,6 @@ private:
     struct OpenFile {
         std::shared_ptr<Node> node;
         std::string name;
-        std::size_t position = 0;
         bool open = true;
         bool holdsLock = false;
     };

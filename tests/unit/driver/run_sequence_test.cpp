@@ -146,10 +146,10 @@ TEST(RunSequence, AResultWrittenAnewByElementIsHeldToTheCheck)
         SCOPED_TRACE(apply ? "with --apply" : "results beside");
         FakeDisk disk;
         layInstallation(disk, serverUnknownTag);
-        // Each check rewinds the result to read it: the first check reads
-        // the line rules' result, and the second one can't read back the
+        // The first check reads the line rules' result in two reads (its
+        // bytes, then the end), and the second one can't read back the
         // result written anew by element, which it must then refuse.
-        disk.failStep(DiskStep::rewind, "output6.txt", DiskError::failed, 1);
+        disk.failStep(DiskStep::read, "output6.txt", DiskError::failed, 2);
         const RunTold run = runOn(disk, apply ? applying : release);
         EXPECT_EQ(run.status, 65);
         // The line rules' refusal stands, as for any result by element that

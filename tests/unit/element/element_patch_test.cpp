@@ -172,31 +172,55 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
     }
 }
 
-// Reading the configuration again for the copy, a read that fails is no
-// result: the web configuration's values are found again as it is copied,
-// the others' places were found before.
+// Reading the configuration again, a read that fails is no result. The web
+// configuration's values are found again by a walk that goes along with the
+// copy, each reading the file by itself: a read that fails for either fails
+// the patch, before or after the other's last read. The others' places were
+// found before the copy.
 TEST(ElementPatch, ARereadThatFailsIsRefused)
 {
-    const std::pair<ElementPatch, const char*> cases[] = {
-        {ElementPatch::db, "db_user_layouts/config.xml"},
-        {ElementPatch::web, "web_setting_over_lines/config.xml"},
+    const struct {
+        const char* name;
+        ElementPatch which;
+        const char* fixture;
+        // Which source of the configuration fails (1: the first walk's), at
+        // which of its reads, and how many sources are taken.
+        int failingSource;
+        int failingRead;
+        int sources;
+    } cases[] = {
+        {"database, the copy's first read", ElementPatch::db, "db_user_layouts/config.xml", 2, 1,
+         2},
+        {"web, the second walk's first read", ElementPatch::web,
+         "web_setting_over_lines/config.xml", 2, 1, 3},
+        {"web, the second walk's read of its end", ElementPatch::web,
+         "web_setting_over_lines/config.xml", 2, 2, 3},
+        {"web, the copy's first read", ElementPatch::web, "web_setting_over_lines/config.xml", 3, 1,
+         3},
+        {"web, the copy's read of its end", ElementPatch::web, "web_setting_over_lines/config.xml",
+         3, 2, 3},
     };
-    for (const auto& [which, fixture] : cases) {
-        SCOPED_TRACE(fixture);
-        const std::string& config = elementFixtures().at(fixture);
-        int reads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& config = elementFixtures().at(c.fixture);
+        int sources = 0;
         std::ostringstream result;
         const ElementResult outcome = patchByElement(
-            which, release,
+            c.which, release,
             [&]() -> ByteSource {
-                if (++reads == 1) {
-                    return byteSourceOf(config);
+                ByteSource source = byteSourceOf(config);
+                if (++sources != c.failingSource) {
+                    return source;
                 }
-                return [](char*, std::size_t) -> std::ptrdiff_t { return -1; };
+                return [source, reads = 0, failing = c.failingRead](
+                           char* bytes, std::size_t size) mutable -> std::ptrdiff_t {
+                    return ++reads == failing ? -1 : source(bytes, size);
+                };
             },
             FileEncoding::bytes, result);
-        EXPECT_EQ(reads, 2);
+        EXPECT_EQ(sources, c.sources);
         EXPECT_FALSE(outcome.patched);
+        EXPECT_TRUE(outcome.readFailed);
         EXPECT_EQ(outcome.refusal, "the configuration could not be read");
     }
 }

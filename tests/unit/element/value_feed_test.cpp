@@ -1,4 +1,5 @@
 #include "element/value_feed.h"
+#include "text/byte_source.h"
 
 #include <gtest/gtest.h>
 
@@ -9,82 +10,6 @@
 namespace {
 
 const WebConfigParams release{"en,de", "de", "3.2.1.4", "3.2"};
-
-// How two readers take turns.
-struct ReadPattern {
-    const char* name;
-    // Bytes asked for by reader 0 and reader 1 in turn, and how many reads of
-    // reader 0 come before each of reader 1.
-    std::size_t size0;
-    std::size_t size1;
-    int ahead;
-};
-
-TEST(TwoReaders, EachReaderReadsTheWholeSourceAtItsOwnPace)
-{
-    std::string bytes;
-    for (int i = 0; i < 50000; ++i) {
-        bytes += static_cast<char>('a' + i % 26);
-    }
-    const ReadPattern patterns[] = {
-        {"in step", 4096, 4096, 1},
-        {"reader 0 far ahead", 7000, 100, 5},
-        {"reader 1 ahead", 100, 7001, 0},
-        {"one byte at a time against large reads", 1, 65536, 3},
-    };
-    for (const std::size_t largestRead : {std::size_t{13}, SIZE_MAX}) {
-        for (const ReadPattern& row : patterns) {
-            SCOPED_TRACE(row.name);
-            const ByteSource source = byteSourceOf(bytes, largestRead);
-            TwoReaders readers(source);
-            const ByteSource reader[2] = {readers.reader(0), readers.reader(1)};
-            std::string got[2];
-            bool ended[2] = {false, false};
-            std::vector<char> buffer(65536);
-            const auto readOnce = [&](int which, std::size_t size) {
-                const std::ptrdiff_t count = reader[which](buffer.data(), size);
-                ASSERT_GE(count, 0);
-                ended[which] = count == 0;
-                got[which].append(buffer.data(), static_cast<std::size_t>(count));
-            };
-            while (!ended[0] || !ended[1]) {
-                for (int i = 0; i < row.ahead && !ended[0]; ++i) {
-                    readOnce(0, row.size0);
-                }
-                if (!ended[1]) {
-                    readOnce(1, row.size1);
-                }
-                if (row.ahead == 0 && ended[1] && !ended[0]) {
-                    readOnce(0, row.size0);
-                }
-            }
-            EXPECT_TRUE(got[0] == bytes);
-            EXPECT_TRUE(got[1] == bytes);
-        }
-    }
-}
-
-TEST(TwoReaders, AFailedReadFailsBoth)
-{
-    int reads = 0;
-    const ByteSource failing = [&reads](char* bytes, std::size_t /*size*/) -> std::ptrdiff_t {
-        if (reads++ == 0) {
-            bytes[0] = 'x';
-            return 1;
-        }
-        return -1;
-    };
-    TwoReaders readers(failing);
-    const ByteSource first = readers.reader(0);
-    const ByteSource second = readers.reader(1);
-    char byte = 0;
-    EXPECT_EQ(first(&byte, 1), 1);
-    EXPECT_EQ(first(&byte, 1), -1);
-    EXPECT_EQ(second(&byte, 1), 1);
-    EXPECT_EQ(byte, 'x');
-    EXPECT_EQ(second(&byte, 1), -1);
-    EXPECT_EQ(reads, 2);
-}
 
 // The feed's values, counted as the copy takes them: the most that it held
 // at a time.
@@ -134,10 +59,8 @@ TEST(WebPlaceFeed, CopiesWithTheValuesFoundAlongTheWayAndHoldsFew)
                         .finished);
         const Places additions = settings.additions();
         ASSERT_EQ(additions.size(), 1U);
-        const ByteSource source = byteSourceOf(config, largestRead);
-        TwoReaders readers(source);
-        const ByteSource walkBytes = readers.reader(0);
-        const ByteSource copyBytes = readers.reader(1);
+        const ByteSource walkBytes = byteSourceOf(config, largestRead);
+        const ByteSource copyBytes = byteSourceOf(config, largestRead);
         WebPlaces values(release, true);
         SteppedWalk walk(walkBytes, FileEncoding::bytes, values);
         WebPlaceFeed feed(additions, values, walk);

@@ -324,6 +324,55 @@ TEST(FilePair, ReadThatFailsIsToldWithTheLineItReached)
                                     "must not be applied");
 }
 
+// Every byte that `source` gives from where it stands, read `size` bytes at
+// a time; "failed" when a read fails.
+std::string readThrough(const ByteSource& source, std::size_t size)
+{
+    std::string bytes;
+    std::vector<char> buffer(size);
+    for (;;) {
+        const std::ptrdiff_t got = source(buffer.data(), buffer.size());
+        if (got < 0) {
+            return "failed";
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// The check reads a configuration along with its result, and patching by
+// element walks a configuration along with its copy: each source of a file
+// reads from the first byte at its own pace, whatever another has read
+// meanwhile, and a read that fails fails the source that made it alone.
+TEST(FilePair, EachSourceOfAFileReadsItAtItsOwnPace)
+{
+    FakeDisk disk;
+    disk.addFile(config, configBytes);
+    PairOpening opening = openPair(Installation{disk, 'D'}, dbFiles);
+    ASSERT_TRUE(opening.pair);
+    FilePair& pair = *opening.pair;
+    Failures failures;
+    pair.rewrite(copyLines, 0, failures);
+    ASSERT_TRUE(failures.empty());
+
+    const ByteSource ahead = pair.configBytes();
+    char first[5];
+    ASSERT_EQ(ahead(first, sizeof first), 5);
+    EXPECT_EQ(readThrough(pair.configBytes(), 3), configBytes);
+    EXPECT_EQ(readThrough(pair.resultBytes(), 4), "<user>\r\nroot\r\n");
+    EXPECT_EQ(readThrough(ahead, 2), configBytes.substr(5));
+
+    const ByteSource failing = pair.configBytes();
+    const ByteSource reading = pair.configBytes();
+    disk.failStep(DiskStep::read, "DbConfig.xml");
+    EXPECT_EQ(readThrough(failing, 64), "failed");
+    EXPECT_EQ(readThrough(reading, 64), configBytes);
+    pair.close(failures);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST(FilePair, NoDriveOrMissingDriveOpensNothing)
 {
     FakeDisk disk;
