@@ -486,6 +486,41 @@ expect_status 1
 expect_silent
 expect_file "$(web_result D)" "${web_patched/value=\"en,de\"/value=\"en,\\xc3\\xa9\"}"
 
+# --log FILE appends the run to FILE: a line that names it, each message told
+# on standard error, and its exit status with what it means; a good run, which
+# prints nothing, writes its two lines too.
+begin "a good run with --log writes its two lines to the log and prints nothing"
+lay_installation D
+printf 'an earlier run\r\n' >install.log
+run --log install.log edition en,de fr 2.1.4 D
+expect_status 1
+expect_silent
+expect_patched D
+expect_file install.log "an earlier run\r\nconfpatch $program_version run as: confpatch --log install.log edition en,de fr 2.1.4 D; drive D\r\nconfpatch: exit status 1: good: every configuration file found was patched; apply the results\r\n"
+
+begin "a refused run with --log writes its messages to the log too"
+lay_installation D
+run --log install.log --apply edition 'en"de' fr 2.1.4 D
+expect_status 64
+expect_messages "confpatch: LANGUAGES holds '\"' at byte 3"
+expect_file install.log "confpatch $program_version run as: confpatch --log install.log --apply edition \"en\\\\\"de\" fr 2.1.4 D; drive D\r\n$(sed 's/\\/\\\\/g' "$scratch/stderr")\r\nconfpatch: exit status 64: the command line is wrong: a value that can't stand in an XML attribute; nothing was done\r\n"
+
+# What stands at the log's name is left as it is: 73, and nothing else is
+# touched.
+for planted in folder link; do
+    [ "$planted" = link ] && [ -n "$wine_prefix" ] && continue
+    begin "a $planted at the log's name"
+    lay_installation D
+    if [ "$planted" = folder ]; then mkdir install.log; else ln -s elsewhere.log install.log; fi
+    listing >"$scratch/before"
+    run --log install.log --apply edition en,de fr 2.1.4 D
+    expect_status 73
+    expect_messages "confpatch: install.log: a"
+    listing >"$scratch/after"
+    cmp -s "$scratch/before" "$scratch/after" || fail "files were made: $(diff "$scratch/before" "$scratch/after")"
+    expect_file "$(web_config D)" "$web_input"
+done
+
 # A value that can't stand in an XML attribute is refused before any file is
 # touched: 64, one line naming the argument, and no usage text.
 refused_values=(

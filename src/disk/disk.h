@@ -144,6 +144,13 @@ public:
     // POSIX an exclusive `flock`, on Windows the file opened without sharing.
     virtual Opened<FileHandle> openLock(Folder parent, std::string_view name) = 0;
 
+    // Opens the file `name` in `parent` to append to it, created where
+    // nothing stands, with the permissions that the platform gives a new file
+    // there: the log of a run. It must be a regular file with one name, not a
+    // link; whatever else stands at the name is left as it is. Others may
+    // read and write it meanwhile.
+    virtual Opened<FileHandle> openLog(Folder parent, std::string_view name) = 0;
+
     // Creates the new file `name` in `parent`, exclusively (`exists` where
     // anything stands), open for reading and writing, with the permissions
     // that the platform gives a new file there.

@@ -222,6 +222,26 @@ public:
         return owned({std::move(fd), DiskError::none});
     }
 
+    Opened<FileHandle> openLog(Folder parent, std::string_view name) override
+    {
+        const std::string path = zeroTerminated(name);
+        Descriptor fd(retried([&] {
+            return ::openat(parent.id, path.c_str(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            defaultPermissions);
+        }));
+        if (!fd.isOpen()) {
+            return {{}, errorOfOpen(errno)};
+        }
+        struct stat status {};
+        const DiskError error =
+            ::fstat(fd.get(), &status) == 0 ? errorOfKind(status) : DiskError::denied;
+        if (error != DiskError::none) {
+            return {{}, error};
+        }
+        return owned({std::move(fd), DiskError::none});
+    }
+
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override
     {
         const std::string path = zeroTerminated(name);

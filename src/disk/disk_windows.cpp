@@ -590,6 +590,28 @@ public:
         return owned({{keep(std::move(opened.handle), {}, false)}, DiskError::none});
     }
 
+    Opened<FileHandle> openLog(Folder parent, std::string_view name) override
+    {
+        const Entry* folder = folderEntry(parent);
+        const std::wstring wide = wideName(name);
+        if (folder == nullptr || wide.empty()) {
+            return {{}, folder == nullptr ? DiskError::failed : DiskError::missing};
+        }
+        // Append data alone: every write goes to the end of the file.
+        constexpr ACCESS_MASK access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+        NtOpened opened =
+            openIn(folder->handle.get(), wide, access, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE,
+                   nullptr, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (!opened.ok()) {
+            return {{}, errorOfOpen(folder->handle.get(), wide, opened.status)};
+        }
+        const DiskError error = errorOfFile(opened.handle.get(), folder->finalPath, wide);
+        if (error != DiskError::none) {
+            return {{}, error};
+        }
+        return owned({{keep(std::move(opened.handle), {}, false)}, DiskError::none});
+    }
+
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override
     {
         const std::wstring wide = wideName(name);

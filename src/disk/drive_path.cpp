@@ -22,3 +22,17 @@ std::optional<std::string> composePath(DriveLetter drive, std::string_view fixed
 #endif
     return path;
 }
+
+PathInFolder folderAndNameOf(const std::string& path)
+{
+#ifdef _WIN32
+    const std::size_t divider = path.find_last_of("/\\");
+#else
+    const std::size_t divider = path.rfind('/');
+#endif
+    if (divider == std::string::npos) {
+        return {".", path};
+    }
+    // The root's own divider stays with it: "/log" is "log" in "/".
+    return {path.substr(0, divider == 0 ? 1 : divider), path.substr(divider + 1)};
+}

@@ -15,3 +15,12 @@ constexpr DriveLetter noDrive = std::nullopt;
 //
 // `fixedText` is a Windows path without its drive letter, beginning with ":\".
 std::optional<std::string> composePath(DriveLetter drive, std::string_view fixedText);
+
+// A path that the command line gives, such as the log file's, as the folder
+// that holds the file and the file's name in it: the folder is "." where the
+// path names none. On Windows a slash or a backslash divides the path.
+struct PathInFolder {
+    std::string folder;
+    std::string name;
+};
+PathInFolder folderAndNameOf(const std::string& path);

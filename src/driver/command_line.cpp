@@ -16,7 +16,9 @@ constexpr std::size_t internalVersion = 3;
 constexpr std::size_t drive = 4;
 }  // namespace value
 
-// The one option, which only the first word can be.
+// The options, which stand first in this order: the log and its file, then
+// --apply.
+constexpr std::string_view logOption = "--log";
 constexpr std::string_view applyOption = "--apply";
 
 // The ways of asking for help that people bring from other programs: the GNU
@@ -45,8 +47,13 @@ CommandLine readCommandLine(const std::vector<std::string>& words)
         line.kind = CommandLine::Kind::version;
         return line;
     }
-    const bool applying = !words.empty() && words[0] == applyOption;
-    const std::vector<std::string> values(words.begin() + (applying ? 1 : 0), words.end());
+    auto next = words.begin();
+    if (words.size() >= 2 && *next == logOption) {
+        line.logPath = next[1];
+        next += 2;
+    }
+    const bool applying = next != words.end() && *next == applyOption;
+    const std::vector<std::string> values(next + (applying ? 1 : 0), words.end());
     line.valuesGiven = values.size();
     if (values.size() < requiredArguments) {
         return line;

@@ -6,6 +6,7 @@
 #include "patches/release.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct CommandLine {
     };
     Kind kind = Kind::tooShort;
     RunRequest request;
+    // The file that --log names, to which the run's messages go too.
+    std::optional<std::string> logPath;
     std::size_t valuesGiven = 0;
     std::vector<std::string> valueFaults;
 };
@@ -46,11 +49,11 @@ struct CommandLine {
 // out.
 constexpr std::size_t requiredArguments = 4;
 
-// Reads the words that follow the program name. Only the first word may be
-// the option --apply; any other is a value, whatever it looks like, since an
-// installer passes values that it did not choose. The values are, in order,
-// the edition word, the supported languages, the default language, the
-// internal version and the optional drive.
+// Reads the words that follow the program name. The options stand first:
+// `--log FILE`, then `--apply`; any other word is a value, whatever it looks
+// like, since an installer passes values that it did not choose. The values
+// are, in order, the edition word, the supported languages, the default
+// language, the internal version and the optional drive.
 CommandLine readCommandLine(const std::vector<std::string>& words);
 
 // The release's version as the site shows it: the internal version cut before

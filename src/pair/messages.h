@@ -119,6 +119,41 @@ inline constexpr std::string_view undoFailed =
     "undoing the stopped run that the journal names failed while ";
 inline constexpr std::string_view undoFailedEnd =
     "; the journal stays, and the next run tries again";
+// The log of a run (--log FILE).
+inline constexpr std::string_view logIsLink =
+    "a symbolic link stands at the log's name: it is left as it is and nothing was done";
+inline constexpr std::string_view logIsFolder =
+    "a folder stands at the log's name: it is left as it is and nothing was done";
+inline constexpr std::string_view logIsNoFile =
+    "a FIFO, a device or a socket stands at the log's name: it is left as it is and nothing "
+    "was done";
+inline constexpr std::string_view logHasOtherNames =
+    "the file at the log's name has other names too (a hard link): it is left as it is and "
+    "nothing was done";
+inline constexpr std::string_view logNotOpened =
+    "the log can't be created or opened to append to (no such folder, or no permission): "
+    "nothing was done";
+inline constexpr std::string_view logNotWritten =
+    "writing the log failed (a full disk?): it lacks lines of this run, which the exit status "
+    "and the messages here tell in full";
+// What an exit status means, as the log's last line tells it.
+inline constexpr std::string_view statusGood =
+    "good: every configuration file found was patched; apply the results";
+inline constexpr std::string_view statusApplied =
+    "good: every configuration file found was patched, and the results are in place";
+inline constexpr std::string_view statusUsage =
+    "the command line is wrong: a value that can't stand in an XML attribute; nothing was done";
+inline constexpr std::string_view statusRefused =
+    "a file can't be patched soundly, or its result does not hold what the release needs";
+inline constexpr std::string_view statusUnreadable =
+    "a configuration file can't be read, or none was found";
+inline constexpr std::string_view statusNotCreated =
+    "a result file, or the journal, can't be created";
+inline constexpr std::string_view statusNotWritten =
+    "writing a result file, or putting it in place, failed";
+inline constexpr std::string_view statusLocked =
+    "another run is patching this installation; nothing was done";
+
 // A message as a run that puts its results in place tells it: such a run
 // writes no result for a file it can't read, and when it fails, it puts no
 // result in place and takes away those it wrote. So where a message says

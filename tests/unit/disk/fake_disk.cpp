@@ -336,6 +336,18 @@ Opened<FileHandle> FakeDisk::openLock(Folder parent, std::string_view name)
     return opened;
 }
 
+Opened<FileHandle> FakeDisk::openLog(Folder parent, std::string_view name)
+{
+    if (const DiskError error = fault(DiskStep::openLog, name); error != DiskError::none) {
+        return {{}, error};
+    }
+    auto& entries = folders_.at(static_cast<std::size_t>(parent.id))->entries;
+    if (entries.find(name) == entries.end()) {
+        entries[std::string(name)] = madeNode(Node::Kind::file);
+    }
+    return openFound(parent, name);
+}
+
 Opened<FileHandle> FakeDisk::createFile(Folder parent, std::string_view name)
 {
     if (const DiskError error = fault(DiskStep::createFile, name); error != DiskError::none) {

@@ -30,6 +30,7 @@ enum class DiskStep {
     remove,
     flushFolder,
     openLock,
+    openLog,
     createFile,
 };
 
@@ -92,6 +93,7 @@ public:
     // A lock is held by the handle that took it until it is closed; another
     // handle, of this run or of another one on the same disk, finds it held.
     Opened<FileHandle> openLock(Folder parent, std::string_view name) override;
+    Opened<FileHandle> openLog(Folder parent, std::string_view name) override;
     Opened<FileHandle> createFile(Folder parent, std::string_view name) override;
     DiskError readAt(File file, std::uint64_t offset, char* bytes, std::size_t size,
                      std::size_t& got) override;

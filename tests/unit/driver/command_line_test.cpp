@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,71 @@ TEST(CommandLine, OnlyTheFirstWordMayBeTheOption)
     ASSERT_EQ(later.kind, CommandLine::Kind::run);
     EXPECT_EQ(later.request.mode, RunMode::resultsBeside);
     EXPECT_EQ(later.request.release.supportedLanguages, "--apply");
+}
+
+// The options stand first, --log FILE before --apply; in any other place
+// their words are values.
+TEST(CommandLine, TheOptionsStandFirstInTheirOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        CommandLine::Kind kind;
+        std::optional<std::string> logPath;
+        RunMode mode;
+        std::string supportedLanguages;
+    } cases[] = {
+        {"a log and --apply",
+         {"--log", "c.log", "--apply", "e", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         "c.log",
+         RunMode::apply,
+         "en"},
+        {"a log alone",
+         {"--log", "c.log", "e", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         "c.log",
+         RunMode::resultsBeside,
+         "en"},
+        {"--log after --apply is the edition word",
+         {"--apply", "--log", "c.log", "e", "en"},
+         CommandLine::Kind::run,
+         std::nullopt,
+         RunMode::apply,
+         "c.log"},
+        {"the log's file may look like an option",
+         {"--log", "--apply", "e", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         "--apply",
+         RunMode::resultsBeside,
+         "en"},
+        {"a log and too few values",
+         {"--log", "c.log", "e", "en", "de"},
+         CommandLine::Kind::tooShort,
+         "c.log",
+         RunMode::resultsBeside,
+         ""},
+        {"--log without its file",
+         {"--log"},
+         CommandLine::Kind::tooShort,
+         std::nullopt,
+         RunMode::resultsBeside,
+         ""},
+        {"a value refused is still logged",
+         {"--log", "c.log", "e", "en\"", "de", "2.1.4"},
+         CommandLine::Kind::unusableValues,
+         "c.log",
+         RunMode::resultsBeside,
+         "en\""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CommandLine line = readCommandLine(row.words);
+        EXPECT_EQ(line.kind, row.kind);
+        EXPECT_EQ(line.logPath, row.logPath);
+        EXPECT_EQ(line.request.mode, row.mode);
+        EXPECT_EQ(line.request.release.supportedLanguages, row.supportedLanguages);
+    }
 }
 
 }  // namespace
