@@ -507,11 +507,17 @@ expect_file install.log "confpatch $program_version run as: confpatch --log inst
 
 # What stands at the log's name is left as it is: 73, and nothing else is
 # touched.
-for planted in folder link; do
-    [ "$planted" = link ] && [ -n "$wine_prefix" ] && continue
+# A link whose target is missing makes no file there either; the comparison
+# with the Linux build under Wine can't follow such a link.
+for planted in folder link "dangling link"; do
+    [ "$planted" = "dangling link" ] && [ -n "$wine_prefix" ] && continue
     begin "a $planted at the log's name"
     lay_installation D
-    if [ "$planted" = folder ]; then mkdir install.log; else ln -s elsewhere.log install.log; fi
+    case $planted in
+    folder) mkdir install.log ;;
+    link) printf 'kept\r\n' >elsewhere.log && ln -s elsewhere.log install.log ;;
+    *) ln -s elsewhere.log install.log ;;
+    esac
     listing >"$scratch/before"
     run --log install.log --apply edition en,de fr 2.1.4 D
     expect_status 73
@@ -519,6 +525,7 @@ for planted in folder link; do
     listing >"$scratch/after"
     cmp -s "$scratch/before" "$scratch/after" || fail "files were made: $(diff "$scratch/before" "$scratch/after")"
     expect_file "$(web_config D)" "$web_input"
+    [ "$planted" = link ] && expect_file elsewhere.log 'kept\r\n'
 done
 
 # A value that can't stand in an XML attribute is refused before any file is

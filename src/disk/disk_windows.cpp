@@ -448,26 +448,30 @@ DiskError failedUnless(bool succeeded)
     return succeeded ? DiskError::none : DiskError::failed;
 }
 
-// Opens the lock file `name` in `folder` without sharing, or creates it
-// where nothing stands; a second time when another run created it between
-// the two.
-NtOpened openLockFile(HANDLE folder, const std::wstring& name)
+// Opens the file `name` in `folder`, or creates it where nothing stands; a
+// second time when another program created it between the two. A new file
+// is made only where no name stands: a link whose target is missing gets
+// none made at its target, as Wine would make where a Unix link stands.
+NtOpened openOrCreate(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share)
 {
-    constexpr ACCESS_MASK access = GENERIC_READ | GENERIC_WRITE;
     NtOpened opened;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        opened =
-            openIn(folder, name, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, noSharing);
+        opened = openIn(folder, name, access, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, share);
         if (opened.status != STATUS_OBJECT_NAME_NOT_FOUND) {
             return opened;
         }
-        opened =
-            openIn(folder, name, access, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, noSharing);
+        opened = openIn(folder, name, access, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, share);
         if (opened.status != STATUS_OBJECT_NAME_COLLISION) {
             return opened;
         }
     }
     return opened;
+}
+
+// Opens the lock file `name` in `folder` without sharing, or creates it.
+NtOpened openLockFile(HANDLE folder, const std::wstring& name)
+{
+    return openOrCreate(folder, name, GENERIC_READ | GENERIC_WRITE, noSharing);
 }
 
 // Marks an open file to be removed. Since Windows 10 its name goes at once,
@@ -599,11 +603,13 @@ public:
         }
         // Append data alone: every write goes to the end of the file.
         constexpr ACCESS_MASK access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-        NtOpened opened =
-            openIn(folder->handle.get(), wide, access, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE,
-                   nullptr, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        NtOpened opened = openOrCreate(folder->handle.get(), wide, access, shareReadWrite);
         if (!opened.ok()) {
-            return {{}, errorOfOpen(folder->handle.get(), wide, opened.status)};
+            // A name that stands twice without a file behind it is a link.
+            return {{},
+                    opened.status == STATUS_OBJECT_NAME_COLLISION
+                        ? DiskError::link
+                        : errorOfOpen(folder->handle.get(), wide, opened.status)};
         }
         const DiskError error = errorOfFile(opened.handle.get(), folder->finalPath, wide);
         if (error != DiskError::none) {
