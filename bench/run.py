@@ -82,8 +82,14 @@ CHECK_CPU_LIMIT = 1.15
 # run and the one of the same length with a hundred distinct keys.
 CHECK_BYTES_PER_KEY = 64
 # A run patched by element costs at most this many times the CPU of a checked
-# run on the benchmark's web configuration of the same length.
+# run on the benchmark's web configuration of the same length, or on a line of
+# the same length.
 FALLBACK_CPU_LIMIT = 2.0
+# A checked run costs at most this many times the floor of what it must do: a
+# copy of the configuration that flushes each line, and expat reading the
+# configuration and its result, each in one call (xmlwf); and less than a
+# parser-based editor that changes one value.
+FLOOR_CPU_LIMIT = 1.20
 
 
 def web_group(i, distinct_keys=None):
@@ -203,6 +209,24 @@ def make_blob_installation(folder):
         out.write(suffix)
 
 
+def make_blob_fallback_installation(folder):
+    """A web configuration alone that is one line of 64 MiB, whose replaced
+    setting shares its line with other markup, so that confpatch patches it by
+    element."""
+    web = folder / "D:" / "Inetpub" / WEB_CONFIG
+    web.parent.mkdir(parents=True, exist_ok=True)
+    prefix = b'<configuration><appSettings><add key="embeddedLogo" value="'
+    suffix = b'"/><add key="defaultLanguage" value="de"/></appSettings></configuration>'
+    with open(web, "wb") as out:
+        out.write(prefix)
+        chunk = b"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=" * 1024
+        remaining = BLOB_BYTES - len(prefix) - len(suffix)
+        while remaining > 0:
+            out.write(chunk[:remaining])
+            remaining -= min(len(chunk), remaining)
+        out.write(suffix)
+
+
 def make_web_installation(folder, web):
     """Makes an installation in `web` that holds the web configuration of the one
     in `folder` alone."""
@@ -252,7 +276,7 @@ def digest(path):
 
 # The programs that the benchmark runs: xmlstarlet is None when it is not
 # installed.
-Tools = collections.namedtuple("Tools", "program copier launcher rules check xmlstarlet")
+Tools = collections.namedtuple("Tools", "program copier launcher rules check xmlstarlet xmlwf")
 
 
 def measure(launcher, command, cwd, quiet=False):
@@ -291,7 +315,7 @@ def build(build_dir):
     subprocess.run(["cc", "-O2", "-o", launcher, ROOT / "bench/measure.c"], check=True)
     return Tools(build_dir / "confpatch", copier, launcher,
                  link_with_rooms(build_dir, "line_rules"), link_with_rooms(build_dir, "check_alone"),
-                 shutil.which("xmlstarlet"))
+                 shutil.which("xmlstarlet"), shutil.which("xmlwf"))
 
 
 def build_before(revision, build_dir):
@@ -411,14 +435,18 @@ def xmlstarlet_command(tools, config):
             + " > edited.xml 2> edit-errors.txt"]
 
 
-def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_keys):
+def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_keys,
+              fallback_status=None):
     """Times, on the installation in `web` that holds a web configuration alone and
     on its UTF-16 twin, confpatch, the line rules alone, the check alone on the
     result that confpatch wrote, expat alone reading the two, and xmlstarlet
     changing one value; confpatch on the installation in `few`, if given,
     whose web configuration has few keys; and confpatch and xmlstarlet on the
     installation in `fallback`, if given, whose web configuration the line rules
-    can't serve. The editor is left out where it refuses the file."""
+    can't serve; and the floor of a checked run: the copier on the
+    configuration, and xmlwf reading the configuration and the result, each in
+    one call. The editor is left out where it refuses the file, and xmlwf where
+    it is not installed."""
     twin = web.with_name(web.name + "-utf16")
     config = Path("D:") / "Inetpub" / WEB_CONFIG
     result = Path("D:") / "Inetpub" / WEB_RESULT
@@ -436,18 +464,25 @@ def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_
         "few": ([tools.program] + ARGUMENTS, few),
         "fallback": ([tools.program] + ARGUMENTS, fallback),
         "fallbackxml": (xmlstarlet_command(tools, config), fallback),
+        "copier": ([tools.copier, config, "copied.txt"], web),
+        "xmlwf": ([tools.xmlwf or "xmlwf", config, result], web),
     }
+    if tools.xmlwf is None:
+        del commands["xmlwf"]
     if few is None:
         del commands["few"]
     if fallback is None:
         del commands["fallback"], commands["fallbackxml"]
-    statuses = {key: 0 if key.startswith(("check", "parse", "xmlstarlet", "fallbackxml"))
+    statuses = {key: 0 if key.startswith(("check", "parse", "xmlstarlet", "fallbackxml",
+                                          "copier", "xmlwf"))
                 else expected_status for key in commands}
+    if fallback is not None and fallback_status is not None:
+        statuses["fallback"] = fallback_status
     # The check alone reads the results that confpatch writes.
     for key in (k for k in ("confpatch", "utf16", "check", "check16", "few") if k in commands):
         run_once(name, tools.launcher, key, commands[key], statuses[key])
     if fallback is not None:
-        check_fallback(name, fallback, tools, expected_status)
+        check_fallback(name, fallback, tools, statuses["fallback"])
     edit_refused = ""
     if tools.xmlstarlet is None:
         edit_refused = "not installed"
@@ -537,6 +572,18 @@ def print_web(web_table):
         if edit_refused:
             print(f"{'':>10} xmlstarlet {edit_refused}")
     print()
+    print("The floor of a checked run on the web configuration (UTF-8): median CPU ms of the "
+          "copier, which flushes each line, and xmlwf reading the configuration and its "
+          "result in one call each")
+    print(f"{'lines':>10} {'copier':>9} {'xmlwf':>9} {'floor':>9} {'confpatch':>9} {'cp/floor':>8}")
+    for size, (_, summary, _) in web_table:
+        if "xmlwf" not in summary:
+            continue
+        floor = summary["copier"]["cpu"] + summary["xmlwf"]["cpu"]
+        print(f"{size:>10} {ms(summary['copier']['cpu'])} {ms(summary['xmlwf']['cpu'])} "
+              f"{ms(floor)} {ms(summary['confpatch']['cpu'])} "
+              f"{summary['confpatch']['cpu'] / floor:>8.2f}")
+    print()
     print(f"peak KiB of confpatch on the web configuration alone: its settings with a key "
           f"of their own in every run, and with {FEW_KEYS} distinct keys")
     print(f"{'lines':>10} {'keys':>9} {'peak':>9} {'few keys':>9} {'peak':>9} {'B/key':>7}")
@@ -579,10 +626,41 @@ def bytes_per_key(size, summary):
     return (summary["confpatch"]["peak"] - summary["few"]["peak"]) * 1024 / (keys - few_keys)
 
 
+def floor_targets(s):
+    """The checked run against the floor of a copy and two one-call parses, and
+    against the parser-based editor, where they were measured."""
+    targets = []
+    if "xmlwf" in s:
+        floor = s["copier"]["cpu"] + s["xmlwf"]["cpu"]
+        ratio = s["confpatch"]["cpu"] / floor
+        targets.append((f"web configuration at 10^6 lines: confpatch CPU <= {FLOOR_CPU_LIMIT:g} x "
+                        f"the copier + xmlwf on both files ({ratio:.3f} x)",
+                        ratio <= FLOOR_CPU_LIMIT))
+    if "xmlstarlet" in s:
+        ratio = s["confpatch"]["cpu"] / s["xmlstarlet"]["cpu"]
+        targets.append((f"web configuration at 10^6 lines: confpatch CPU < xmlstarlet ed -u's "
+                        f"({ratio:.3f} x)", ratio < 1))
+    return targets
+
+
+def blob_fallback_targets(s):
+    """The 64 MiB line patched by element, against the line's length and a
+    checked run on a line of the same length."""
+    peak = s["fallback"]["peak"] * 1024
+    ratio = s["fallback"]["cpu"] / s["confpatch"]["cpu"]
+    return [(f"the 64 MiB line patched by element: peak memory < 3 x the line's length "
+             f"({peak / BLOB_BYTES:.2f} x)", peak < 3 * BLOB_BYTES),
+            (f"the 64 MiB line patched by element: CPU <= {FALLBACK_CPU_LIMIT:g} x the checked "
+             f"run's on a line of the same length ({ratio:.2f} x)", ratio <= FALLBACK_CPU_LIMIT)]
+
+
 def targets_of(rows, blob_summary, table, web_rows, before_name):
     targets = []
+    if "64MiB" in web_rows:
+        targets += blob_fallback_targets(web_rows["64MiB"][1])
     if 1000000 in web_rows:
         s = web_rows[1000000][1]
+        targets += floor_targets(s)
         ratio = s["confpatch"]["cpu"] / (s["rules"]["cpu"] + s["parse"]["cpu"])
         targets.append((f"web configuration at 10^6 lines: confpatch CPU <= {CHECK_CPU_LIMIT:g} x "
                         f"the line rules alone + expat alone ({ratio:.3f} x)",
@@ -689,15 +767,19 @@ def main():
                                   before=before)
     make_web_installation(blob, data / "blob-web")
     write_utf16_twin(data / "blob-web", data / "blob-web-utf16")
+    make_blob_fallback_installation(data / "blob-fallback")
     # Its one setting is in a run that the file ends: the patch writes no key.
-    blob_web_row = bench_web("64 MiB line, web configuration", data / "blob-web", None, None,
-                             tools, args.rounds, 2, "")
+    # Patched by element, the line gets the missing settings (0), and the
+    # server patch adds its 1 for a file that is not there.
+    blob_web_row = bench_web("64 MiB line, web configuration", data / "blob-web", None,
+                             data / "blob-fallback", tools, args.rounds, 2, "", fallback_status=1)
     shutil.rmtree(data, ignore_errors=True)
 
     table = list(rows.items()) + [("64MiB", blob_row)]
     print_installations(table, before_name)
     print_web(list(web_rows.items()) + [("64MiB", blob_web_row)])
     print()
+    web_rows["64MiB"] = blob_web_row
     targets = targets_of(rows, blob_row[1], table, web_rows, before_name)
     for text, met in targets:
         print(f"{'met   ' if met else 'MISSED'} {text}")
