@@ -257,6 +257,33 @@ nsis_uninstall() {
 }
 msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
 
+# The log that the MSI has confpatch.exe keep, in the installing user's
+# temporary folder; forget_msi_log removes it before a case.
+msi_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log 2>/dev/null | head -n 1; }
+forget_msi_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log -delete 2>/dev/null; }
+
+# expect_msi_log STATUS [MESSAGE]: the MSI's log holds one run of confpatch,
+# which ended with STATUS and, when given, told MESSAGE.
+expect_msi_log() {
+    local log
+    log=$(msi_log)
+    if [ -z "$log" ]; then
+        fail "the MSI left no confpatch.log"
+        return
+    fi
+    local lines
+    lines=$(tr -d '\r' <"$log")
+    [ "$(grep -c '^confpatch [0-9.]* run as: confpatch --log ' <<<"$lines")" = 1 ] ||
+        fail "the log does not name one run: $(head -c 400 <<<"$lines")"
+    # STATUS may be a pattern: the right side of == is one, unquoted.
+    local last pattern="confpatch: exit status $1: *"
+    last=$(tail -n 1 <<<"$lines")
+    # shellcheck disable=SC2053
+    [[ $last == $pattern ]] || fail "the log's last line is not exit status $1: $last"
+    [ -z "${2-}" ] || grep -qF "confpatch: N:$2" <<<"$lines" ||
+        fail "no line 'confpatch: N:$2...' in the log: $(head -c 400 <<<"$lines")"
+}
+
 # What each installer leaves in its folder in Program Files.
 declare -A tools_files=([nsis]="uninstall.exe" [msi]="confpatch.exe")
 # The registry value that each installer writes, key and name, and what it
@@ -331,10 +358,18 @@ for row in "${cases[@]}"; do
         folder=""
         [ "${outcome[0]}" = refuse ] && folder='N:\Inetpub\wwwroot'
 
+        forget_msi_log
         started=$(milliseconds)
         "${installer}_install" "$version" ${folder:+"$folder"} >"$scratch/output" 2>&1
         status=$?
         echo "$case_name, $installer: status $status in $(($(milliseconds) - started)) ms"
+        if [ "$installer" = msi ]; then
+            case ${outcome[0]} in
+            patch) expect_msi_log 0 ;;
+            fail) expect_msi_log '[0-9]*' "$message" ;;
+            *) [ -z "$(msi_log)" ] || fail "confpatch ran for a folder that the MSI refuses" ;;
+            esac
+        fi
 
         if [ "${outcome[0]}" != patch ]; then
             if [ "${outcome[0]}" = fail ]; then
