@@ -2,7 +2,7 @@
 
 #include "driver/patched_files.h"
 #include "pair/file_pair.h"
-#include "pair/messages.h"
+#include "report/messages.h"
 #include "pair/put_in_place.h"
 #include "pair/run_lock.h"
 #include "pair/stopped_run.h"

@@ -2,7 +2,7 @@
 
 #include "disk/disk.h"
 #include "driver/command_line.h"
-#include "pair/failure.h"
+#include "report/failure.h"
 
 #include <iosfwd>
 

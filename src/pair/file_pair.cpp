@@ -1,6 +1,6 @@
 #include "pair/file_pair.h"
 
-#include "pair/messages.h"
+#include "report/messages.h"
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 

@@ -6,7 +6,7 @@
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
-#include "pair/failure.h"
+#include "report/failure.h"
 #include "text/byte_source.h"
 #include "text/file_encoding.h"
 #include "text/refusals.h"

@@ -1,4 +1,4 @@
-#include "pair/failure.h"
+#include "report/failure.h"
 
 #include <algorithm>
 

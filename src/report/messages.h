@@ -1,0 +1,129 @@
+#pragma once
+
+// What the user is told: the words of every failure that the run reports,
+// in one place. Each is plain ASCII and follows the path (and line) of the
+// file that it concerns.
+
+#include <string>
+#include <string_view>
+
+// The path of a file on drive `letter` as it is named to the user, the same on
+// every platform: the letter followed by `fixedText`, as on Windows. It is
+// plain ASCII: a byte that is no printable ASCII character, as a drive letter
+// may be, is shown as \xNN.
+std::string namedPath(char letter, std::string_view fixedText);
+
+namespace message {
+
+inline constexpr std::string_view folderIsLink =
+    "this folder is a link, a junction or a mount point, or leads elsewhere: nothing below it "
+    "is read or written; someone may have tampered with the installation";
+inline constexpr std::string_view folderUnopenable =
+    "this folder can't be opened: nothing below it is "
+    "read or written";
+inline constexpr std::string_view openFailed =
+    "can't be opened for reading and writing (no permission, read-only, or locked by another "
+    "program); its result file is empty";
+inline constexpr std::string_view configIsLink =
+    "is a symbolic link, not the file itself: it is not read, and its result file is empty; "
+    "someone may have tampered with the installation";
+inline constexpr std::string_view configIsFolder =
+    "is a folder, not a file: its result file is empty";
+inline constexpr std::string_view configIsNoFile =
+    "is a FIFO, a device or a socket, not a file: it is not read, and its result file is empty";
+inline constexpr std::string_view configHasOtherNames =
+    "has other names too (a hard link): it is not read, and its result file is empty; someone "
+    "may have tampered with the installation";
+inline constexpr std::string_view readFailed =
+    "reading it failed here, before its end; its result must not be applied";
+// Around the line limit, in MiB.
+inline constexpr std::string_view lineLongerThan = "this line is longer than ";
+inline constexpr std::string_view lineTooLong =
+    " MiB, which is more than the program holds: the result holds the file only up to the line "
+    "before it and must not be applied";
+inline constexpr std::string_view resultIsLink =
+    "a symbolic link stands at the result file's name: it is left as it is and nothing is "
+    "written; someone may have tampered with the installation";
+inline constexpr std::string_view resultIsFolder =
+    "a folder stands at the result file's name: it is left as it is and nothing is written";
+inline constexpr std::string_view resultIsNoFile =
+    "a FIFO, a device or a socket stands at the result file's name: it is left as it is and "
+    "nothing is written";
+inline constexpr std::string_view resultHasOtherNames =
+    "the file at the result file's name has other names too (a hard link): it is left as it is "
+    "and nothing is written; someone may have tampered with the installation";
+inline constexpr std::string_view resultAppeared =
+    "something appeared at the result file's name while it was being created: nothing is "
+    "written; someone may be tampering with the installation";
+inline constexpr std::string_view notCreated =
+    "the result file can't be created or emptied (read-only, or no permission)";
+inline constexpr std::string_view notWritten =
+    "writing the result file failed (a full disk?); it holds only part of its result";
+inline constexpr std::string_view utf32Refused =
+    "the file is in UTF-32, which can't be patched: save it as UTF-8 or UTF-16; its result "
+    "file is left empty";
+inline constexpr std::string_view unmarkedUtf16Refused =
+    "the file is in UTF-16 without a byte-order mark, which can't be patched safely: save it "
+    "with its mark, or as UTF-8; its result file is left empty";
+inline constexpr std::string_view valueNotUtf8 =
+    "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
+    "file; its result must not be applied";
+
+// Around the count of bytes that follow a Ctrl-Z.
+inline constexpr std::string_view endOfTextHere =
+    "a Ctrl-Z (the byte 0x1A, U+001A in UTF-16) ends the file's text here, and the ";
+inline constexpr std::string_view endOfTextByteLost =
+    " byte after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
+    "be applied";
+inline constexpr std::string_view endOfTextBytesLost =
+    " bytes after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
+    "be applied";
+inline constexpr std::string_view notUtf16Here = "not valid UTF-16 here (";
+inline constexpr std::string_view notUtf16HereEnd =
+    "); the result holds the file only up to this point and must not be applied";
+inline constexpr std::string_view resultMustNotBeApplied = "; the result must not be applied";
+inline constexpr std::string_view noDrive =
+    "DRIVE is empty, so it names no drive, and no configuration file was looked for; nothing "
+    "was patched";
+inline constexpr std::string_view nothingFound =
+    "none of the portal's configuration files is in this folder; nothing was patched";
+inline constexpr std::string_view resultNotRemoved =
+    "the result of this failed run could not be removed; delete it by hand";
+
+// One run at a time, and the journal of a run that puts its results in place.
+inline constexpr std::string_view anotherRun =
+    "another run of confpatch is patching this installation: nothing was done; run again once "
+    "it has ended";
+inline constexpr std::string_view lockIsNoFile =
+    "a link, a folder or a file with other names stands at the name of the lock file that "
+    "keeps two runs apart: it is left as it is and nothing was done; someone may have tampered "
+    "with the installation";
+inline constexpr std::string_view lockNotOpened =
+    "the lock file that keeps two runs apart can't be created or opened (no permission?): "
+    "nothing was done";
+inline constexpr std::string_view journalIsNoFile =
+    "a link, a folder or a file with other names stands at the journal's name: it is left as "
+    "it is and nothing was done; someone may have tampered with the installation";
+inline constexpr std::string_view journalUnreadable =
+    "the journal of a stopped run can't be read as one, so nothing was undone and nothing was "
+    "done: look at it, put back what it names by hand, and delete it";
+inline constexpr std::string_view journalNotWritten =
+    "writing the journal failed (a full disk?), so no configuration file was replaced";
+inline constexpr std::string_view journalNotRemoved =
+    "every result is in place, but the journal could not be removed: the next run will undo "
+    "this one as a stopped run; delete the journal to keep the results";
+inline constexpr std::string_view undoLeftAlone =
+    ": the stopped run is not undone and nothing was done; the journal stays, and says what "
+    "that run did";
+inline constexpr std::string_view undoFailed =
+    "undoing the stopped run that the journal names failed while ";
+inline constexpr std::string_view undoFailedEnd =
+    "; the journal stays, and the next run tries again";
+// A message as a run that puts its results in place tells it: such a run
+// writes no result for a file it can't read, and when it fails, it puts no
+// result in place and takes away those it wrote. So where a message says
+// what to do with a result beside its configuration file, it says what became
+// of it instead.
+std::string asApplied(std::string_view told);
+
+}  // namespace message
