@@ -4,6 +4,7 @@
 #include "patches/db_config.h"
 #include "patches/server_config.h"
 #include "patches/web_config.h"
+#include "report/messages.h"
 
 namespace {
 
@@ -58,6 +59,30 @@ CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
     return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
 
+// The failure of a patch by element of the configuration `namedConfig`:
+// none when it was patched, or when it is not well-formed, which leaves the
+// line rules' result to stand.
+std::optional<Failure> failureOf(const ElementResult& patched, const std::string& namedConfig)
+{
+    switch (patched.parse.reading) {
+    case Reading::notWellFormed:
+        return std::nullopt;
+    case Reading::readFailed:
+        return Failure{FailureKind::unreadable, namedConfig, 0,
+                       std::string(message::configurationUnread)};
+    case Reading::elementFromEntity:
+        return Failure{FailureKind::refused, namedConfig, patched.parse.line,
+                       std::string(message::elementFromEntity)};
+    case Reading::wellFormed:
+        break;
+    }
+    if (patched.patched) {
+        return std::nullopt;
+    }
+    return Failure{patched.readFailed ? FailureKind::unreadable : FailureKind::refused, namedConfig,
+                   patched.refusedLine, patched.refusal};
+}
+
 }  // namespace
 
 const PatchedFile patchedFiles[3] = {
@@ -85,16 +110,16 @@ RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& f
                           ReleaseWork& release)
 {
     PairOpening opening = openPair(installation, file.place);
-    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures), 0,
-                            std::move(opening.pair)};
+    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures),
+                            RewriteOutcome::failed, std::move(opening.pair)};
     if (rewritten.pair) {
         const LineMachine machine = [&file, &release](LineReader& config, std::ostream& result,
                                                       Refusals& refusals) {
             return file.rewrite(release, config, result, refusals);
         };
         const LineRewrite lines = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
-        rewritten.result = lines.result;
-        rewritten.linesRefused = lines.linesRefused;
+        rewritten.result = lines.patchResult;
+        rewritten.outcome = lines.outcome;
     }
     return rewritten;
 }
@@ -108,10 +133,9 @@ std::optional<int> rewriteByElement(FilePair& pair, const PatchedFile& file,
                                        Failures& told) {
         const ElementResult patched =
             patchByElement(file.byElement, release, config, encoding, result);
-        wellFormed = !patched.notWellFormed;
-        if (!patched.patched && wellFormed) {
-            told.push_back({patched.readFailed ? FailureKind::unreadable : FailureKind::refused,
-                            pair.namedConfig(), patched.refusedLine, patched.refusal});
+        wellFormed = patched.parse.reading != Reading::notWellFormed;
+        if (std::optional<Failure> failure = failureOf(patched, pair.namedConfig())) {
+            told.push_back(std::move(*failure));
         }
         return patched.result;
     };

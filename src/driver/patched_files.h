@@ -47,9 +47,9 @@ struct RewrittenFile {
     // What the patch adds to the exit status.
     int result = 0;
     Failures failures;
-    // How many of the failures are lines that the line machine refused for
-    // their layout.
-    std::size_t linesRefused = 0;
+    // What the rewrite through the line machine came to; `failed` too when
+    // the pair could not be opened.
+    RewriteOutcome outcome = RewriteOutcome::failed;
     // The pair, still open, when its configuration file could be opened.
     std::optional<FilePair> pair;
 };

@@ -74,17 +74,11 @@ public:
 
 // How a walk ended.
 struct WalkEnd {
-    // Read to its end as well-formed, with no element from an entity.
-    bool finished = false;
-    // Where and why it stopped, when it did.
-    std::size_t line = 0;
-    std::string why;
+    // How its parse ended: well-formed when it read the document to its end
+    // with no element from an entity.
+    ParseEnd parse;
     // The line end of an added line in this file.
     std::string_view lineEnd;
-    // Whether it stopped because a read of the document failed, or because
-    // the document is not well-formed.
-    bool readFailed = false;
-    bool notWellFormed = false;
 };
 
 // A walk of the document of `source` in `encoding`, as `walkDocument` walks

@@ -3,6 +3,7 @@
 #include "check/document_reader.h"
 #include "element/place_finders.h"
 #include "element/value_feed.h"
+#include "report/messages.h"
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
@@ -12,18 +13,17 @@
 
 namespace {
 
-constexpr std::string_view readFailed = "the configuration could not be read";
 constexpr std::string_view valueNotUtf8 =
     "a value is not UTF-8 and can't be written as UTF-16; its result must not be applied";
 
 ElementResult refused(std::size_t line, std::string why)
 {
-    return {false, 0, line, std::move(why)};
+    return {{}, false, 0, line, std::move(why)};
 }
 
 ElementResult unread()
 {
-    return {false, 0, 0, std::string(readFailed), true};
+    return {{}, false, 0, 0, std::string(message::configurationUnread), true};
 }
 
 // A line that the places made longer than the longest line that is patched.
@@ -53,7 +53,7 @@ ElementResult copyBytes(const ByteSource& source, const Copy& copy, std::ostream
     if (overlong) {
         return refused(*overlong, lineTooLong());
     }
-    return {true, copy.result, 0, {}};
+    return {{}, true, copy.result, 0, {}};
 }
 
 // Copies a UTF-16 configuration with its places, as the UTF-8 that they were
@@ -82,7 +82,7 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const C
     if (encoder.replacedInvalid()) {
         return refused(0, std::string(valueNotUtf8));
     }
-    return {true, copy.result, 0, {}};
+    return {{}, true, copy.result, 0, {}};
 }
 
 ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy& copy,
@@ -94,10 +94,7 @@ ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy
 
 ElementResult stoppedAt(const WalkEnd& walk)
 {
-    ElementResult stopped = refused(walk.line, walk.why);
-    stopped.readFailed = walk.readFailed;
-    stopped.notWellFormed = walk.notWellFormed;
-    return stopped;
+    return {walk.parse, false, 0, 0, {}};
 }
 
 // `source`, failing at once when a source given the same `failed` has met a
@@ -125,7 +122,7 @@ ElementResult patchWebByElement(const WebConfigParams& release,
 {
     WebPlaces settings(release, false);
     const WalkEnd walked = walkDocument(text(), encoding, settings);
-    if (!walked.finished) {
+    if (!walked.parse.wellFormed()) {
         return stoppedAt(walked);
     }
     const Places additions = settings.additions();
@@ -182,7 +179,7 @@ ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
         return patchWebByElement(release, text, encoding, result);
     }
     const FoundPlaces found = findPlaces(which, release, text(), encoding);
-    if (!found.walk.finished) {
+    if (!found.walk.parse.wellFormed()) {
         return stoppedAt(found.walk);
     }
     HeldPlaces places(found.places);

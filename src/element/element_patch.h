@@ -21,24 +21,24 @@ enum class ElementPatch { web, server, db };
 
 // What patching by element gave.
 struct ElementResult {
+    // How the parse of the configuration ended. Unless it ended well-formed,
+    // nothing was written.
+    ParseEnd parse;
     // Whether the result was written whole. When not, the result file holds
-    // nothing that may be applied, and `refusal` tells why.
+    // nothing that may be applied, and `parse`, or else `refusal`, tells why.
     bool patched = false;
     // What the patch adds to the exit status, as its line rules' result: for
     // the web configuration 0 when it has an appSettings that the missing
     // settings can go into, else 1; 1 for the server configuration; 0 for the
     // database configuration.
     int result = 0;
-    // The line of the configuration concerned by a refusal, counted from 1
-    // as the parser counts lines; 0 for none.
+    // Why a configuration that parsed could not be copied with its places:
+    // the line concerned, counted from 1 as the parser counts lines (0 for
+    // none), and whether a read of it failed, not something about what it
+    // holds.
     std::size_t refusedLine = 0;
     std::string refusal;
-    // Whether the refusal is a read of the configuration that failed, not
-    // something about what it holds.
     bool readFailed = false;
-    // Whether the configuration is not well-formed as the check reads it:
-    // then nothing was written.
-    bool notWellFormed = false;
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of

@@ -263,12 +263,13 @@ FilePair::FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHand
 
 LineRewrite FilePair::rewrite(const LineMachine& machine, int unread, Failures& failures)
 {
-    const LineRewrite result = rewriteText(machine, unread, failures);
+    LineRewrite rewritten = rewriteText(machine, unread, failures);
     if (resultError_ != DiskError::none) {
         failures.push_back(
             {FailureKind::notCreated, namedResult_, 0, std::string(whyResultFailed(resultError_))});
+        rewritten.outcome = RewriteOutcome::failed;
     }
-    return result;
+    return rewritten;
 }
 
 LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failures& failures)
@@ -279,11 +280,11 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     if (file.readFailed()) {
         failures.push_back(
             {FailureKind::unreadable, namedConfig_, 0, std::string(message::readFailed)});
-        return {unread, 0};
+        return {RewriteOutcome::failed, unread};
     }
     if (const std::optional<std::string_view> refusal = encodingRefused(encoding_)) {
         failures.push_back({FailureKind::refused, namedConfig_, 0, std::string(*refusal)});
-        return {unread, 0};
+        return {RewriteOutcome::failed, unread};
     }
 
     DecodedText decoded(file, encoding_);
@@ -305,13 +306,17 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     }
     end.readFailed = file.readFailed();
     reportRewrite(namedConfig_, refusals, end, failures);
-    const bool onlyLines = !end.fault && !end.overlongLine && !end.readFailed &&
+    const bool textWhole = !end.fault && !end.overlongLine && !end.readFailed &&
                            !end.replacedInvalid && !end.lostAfterEnd;
     if (writeFailed_) {
         failures.push_back(
             {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
     }
-    return {result, onlyLines ? refusals.list().size() : 0};
+    if (!textWhole || writeFailed_) {
+        return {RewriteOutcome::failed, result};
+    }
+    return {refusals.empty() ? RewriteOutcome::served : RewriteOutcome::refusedForItsLayout,
+            result};
 }
 
 int FilePair::rewriteWhole(const WholeRewrite& rewrite, Failures& failures)

@@ -90,6 +90,12 @@ inline constexpr std::string_view nothingFound =
 inline constexpr std::string_view resultNotRemoved =
     "the result of this failed run could not be removed; delete it by hand";
 
+// Patching by element.
+inline constexpr std::string_view configurationUnread = "the configuration could not be read";
+inline constexpr std::string_view elementFromEntity =
+    "an element comes from an entity of the DOCTYPE and has no place of its own in the file "
+    "to be patched at; its result must not be applied";
+
 // One run at a time, and the journal of a run that puts its results in place.
 inline constexpr std::string_view anotherRun =
     "another run of confpatch is patching this installation: nothing was done; run again once "

@@ -116,9 +116,10 @@ struct RefusalCase {
     const char* name;
     ElementPatch which;
     std::string config;
+    // How the parse ended, where, and in what words.
+    Reading reading;
     std::size_t line;
-    // The start of the refusal's words.
-    std::string refusal;
+    std::string words;
 };
 
 TEST(ElementPatch, RefusesADocumentWithoutAPlaceForEveryChange)
@@ -131,22 +132,23 @@ TEST(ElementPatch, RefusesADocumentWithoutAPlaceForEveryChange)
         {"an element from an entity of the DOCTYPE", ElementPatch::web,
          entityDoctype + "<configuration>\n  <appSettings>\n    &release;\n  </appSettings>\n"
                          "</configuration>\n",
-         6, "an element comes from an entity of the DOCTYPE"},
+         Reading::elementFromEntity, 6, ""},
         {"an entity's element refused though it is no setting", ElementPatch::server,
-         "<!DOCTYPE c [<!ENTITY e '<x/>'>]>\n<c>\n<WFS/>&e;</c>", 3,
-         "an element comes from an entity of the DOCTYPE"},
+         "<!DOCTYPE c [<!ENTITY e '<x/>'>]>\n<c>\n<WFS/>&e;</c>", Reading::elementFromEntity, 3,
+         ""},
         {"a configuration that doesn't parse", ElementPatch::db,
-         "<DbConfig>\n  <Database name=\"MYSQL\" enabled=\"true\">\n</DbConfig>\n", 3,
-         "the configuration is not well-formed XML: mismatched tag"},
-        {"UTF-32 is not parsed", ElementPatch::web, std::string("\xFF\xFE\0\0", 4), 0,
-         "the configuration is not well-formed XML: an encoding that is not parsed"},
+         "<DbConfig>\n  <Database name=\"MYSQL\" enabled=\"true\">\n</DbConfig>\n",
+         Reading::notWellFormed, 3, "mismatched tag"},
+        {"UTF-32 is not parsed", ElementPatch::web, std::string("\xFF\xFE\0\0", 4),
+         Reading::notWellFormed, 0, "an encoding that is not parsed"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.name);
         const Patched refused = patched(row.which, row.config);
         EXPECT_FALSE(refused.outcome.patched);
-        EXPECT_EQ(refused.outcome.refusedLine, row.line);
-        EXPECT_EQ(refused.outcome.refusal.substr(0, row.refusal.size()), row.refusal);
+        EXPECT_EQ(refused.outcome.parse.reading, row.reading);
+        EXPECT_EQ(refused.outcome.parse.line, row.line);
+        EXPECT_EQ(refused.outcome.parse.words, row.words);
         EXPECT_EQ(refused.result, "");
     }
 }
