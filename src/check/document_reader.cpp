@@ -1,5 +1,6 @@
 #include "check/document_reader.h"
 
+#include "report/messages.h"
 #include "text/chunk.h"
 #include "text/encoded_text.h"
 
@@ -178,7 +179,8 @@ void DocumentFeed::noteUtf16Fault()
     if (const std::optional<Utf16Fault> fault = text_.fault()) {
         facts_.parse.reading = Reading::notWellFormed;
         facts_.parse.line = fault->lineNumber;
-        facts_.parse.words = "not valid UTF-16 (" + std::string(fault->what) + ")";
+        facts_.parse.words = std::string(message::notUtf16) + std::string(fault->what) +
+                             std::string(message::notUtf16End);
     }
 }
 
@@ -187,7 +189,7 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading readin
     const char* parserEncoding = parserEncodingOf(encoding, reading);
     if (parserEncoding != nullptr && *parserEncoding == '\0') {
         facts.parse.reading = Reading::notWellFormed;
-        facts.parse.words = "an encoding that is not parsed";
+        facts.parse.words = std::string(message::encodingNotParsed);
         return nullptr;
     }
     Parser parser(XML_ParserCreate(parserEncoding));
@@ -196,7 +198,7 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading readin
     }
     if (!parser) {
         facts.parse.reading = Reading::notWellFormed;
-        facts.parse.words = "no memory for the parser";
+        facts.parse.words = std::string(message::noParser);
     }
     return parser;
 }

@@ -62,25 +62,25 @@ CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
 // The failure of a patch by element of the configuration `namedConfig`:
 // none when it was patched, or when it is not well-formed, which leaves the
 // line rules' result to stand.
-std::optional<Failure> failureOf(const ElementResult& patched, const std::string& namedConfig)
+std::optional<Failure> elementFailure(const ElementResult& patched, const std::string& namedConfig)
 {
     switch (patched.parse.reading) {
     case Reading::notWellFormed:
         return std::nullopt;
     case Reading::readFailed:
-        return Failure{FailureKind::unreadable, namedConfig, 0,
-                       std::string(message::configurationUnread)};
+        return failureOf(FailureKind::unreadable, namedConfig, 0, {message::configurationUnread});
     case Reading::elementFromEntity:
-        return Failure{FailureKind::refused, namedConfig, patched.parse.line,
-                       std::string(message::elementFromEntity)};
+        return failureOf(FailureKind::refused, namedConfig, patched.parse.line,
+                         message::elementFromEntity);
     case Reading::wellFormed:
         break;
     }
-    if (patched.patched) {
+    if (!patched.refusal) {
         return std::nullopt;
     }
-    return Failure{patched.readFailed ? FailureKind::unreadable : FailureKind::refused, namedConfig,
-                   patched.refusedLine, patched.refusal};
+    Failure refusal = *patched.refusal;
+    refusal.path = namedConfig;
+    return refusal;
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ std::optional<int> rewriteByElement(FilePair& pair, const PatchedFile& file,
         const ElementResult patched =
             patchByElement(file.byElement, release, config, encoding, result);
         wellFormed = patched.parse.reading != Reading::notWellFormed;
-        if (std::optional<Failure> failure = failureOf(patched, pair.namedConfig())) {
+        if (std::optional<Failure> failure = elementFailure(patched, pair.namedConfig())) {
             told.push_back(std::move(*failure));
         }
         return patched.result;

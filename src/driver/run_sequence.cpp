@@ -32,9 +32,9 @@ bool checkResult(FilePair& pair, const PatchedFile& file, const ReleaseWork& rel
 {
     CheckFindings findings = file.check(pair, release);
     for (CheckFinding& finding : findings) {
-        failures.push_back(
-            {FailureKind::refused, pair.namedResult(), finding.line,
-             std::move(finding.message) + std::string(message::resultMustNotBeApplied)});
+        failures.push_back({FailureKind::refused, pair.namedResult(), finding.line,
+                            std::move(finding.message) + std::string(message::resultRefused),
+                            ResultFate::notPutInPlace});
     }
     return findings.empty();
 }
@@ -114,10 +114,11 @@ Failure nothingFound(DriveLetter drive)
 // Tells each failure once: a folder on the way fails every pair below it.
 void tell(std::ostream& messages, const Failures& failures, RunMode mode)
 {
+    const Telling telling =
+        mode == RunMode::apply ? Telling::resultsApplied : Telling::resultsBeside;
     std::vector<std::string> told;
     for (const Failure& failure : failures) {
-        const std::string text =
-            mode == RunMode::apply ? message::asApplied(messageOf(failure)) : messageOf(failure);
+        const std::string text = messageOf(failure, telling);
         if (std::find(told.begin(), told.end(), text) == told.end()) {
             messages << "confpatch: " << text << '\n';
             told.push_back(text);

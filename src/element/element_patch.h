@@ -9,11 +9,13 @@
 
 #include "check/document_facts.h"
 #include "patches/release.h"
+#include "report/failure.h"
 #include "text/file_encoding.h"
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 // Which configuration is patched.
@@ -32,13 +34,10 @@ struct ElementResult {
     // settings can go into, else 1; 1 for the server configuration; 0 for the
     // database configuration.
     int result = 0;
-    // Why a configuration that parsed could not be copied with its places:
-    // the line concerned, counted from 1 as the parser counts lines (0 for
-    // none), and whether a read of it failed, not something about what it
-    // holds.
-    std::size_t refusedLine = 0;
-    std::string refusal;
-    bool readFailed = false;
+    // Why a configuration that parsed could not be copied with its places,
+    // at a line counted from 1 as the parser counts lines, or 0; it names no
+    // file yet.
+    std::optional<Failure> refusal;
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of

@@ -17,38 +17,3 @@ std::string namedPath(char letter, std::string_view fixedText)
     }
     return named;
 }
-
-namespace message {
-namespace {
-
-// What a message says of a result left beside its configuration file, and
-// what it says instead when the run puts its results in place.
-struct Consequence {
-    std::string_view beside;
-    std::string_view applied;
-};
-
-constexpr Consequence consequences[] = {
-    {"its result must not be applied", "its result is not put in place"},
-    {"the result must not be applied", "the result is not put in place"},
-    {" and must not be applied", " and is not put in place"},
-    {"its result file is left empty", "no result is written for it"},
-    {"its result file is empty", "no result is written for it"},
-    {"it holds only part of its result", "it is not put in place"},
-};
-
-}  // namespace
-
-std::string asApplied(std::string_view told)
-{
-    std::string text(told);
-    for (const Consequence& consequence : consequences) {
-        for (std::size_t at = text.find(consequence.beside); at != std::string::npos;
-             at = text.find(consequence.beside, at + consequence.applied.size())) {
-            text.replace(at, consequence.beside.size(), consequence.applied);
-        }
-    }
-    return text;
-}
-
-}  // namespace message

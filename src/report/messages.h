@@ -1,8 +1,13 @@
 #pragma once
 
 // What the user is told: the words of every failure that the run reports,
-// in one place. Each is plain ASCII and follows the path (and line) of the
-// file that it concerns.
+// in one place, but for the reasons of the line machines' refusals and the
+// check's findings, which stand beside their rules. Each is plain ASCII and
+// follows the path (and line) of the file that it concerns. Where a failure
+// says what became of its result, its words leave that out (`Wording`), and
+// it is worded for the run when the failure is told.
+
+#include "report/failure.h"
 
 #include <string>
 #include <string_view>
@@ -21,26 +26,26 @@ inline constexpr std::string_view folderIsLink =
 inline constexpr std::string_view folderUnopenable =
     "this folder can't be opened: nothing below it is "
     "read or written";
-inline constexpr std::string_view openFailed =
+inline constexpr Wording openFailed{
     "can't be opened for reading and writing (no permission, read-only, or locked by another "
-    "program); its result file is empty";
-inline constexpr std::string_view configIsLink =
-    "is a symbolic link, not the file itself: it is not read, and its result file is empty; "
-    "someone may have tampered with the installation";
-inline constexpr std::string_view configIsFolder =
-    "is a folder, not a file: its result file is empty";
-inline constexpr std::string_view configIsNoFile =
-    "is a FIFO, a device or a socket, not a file: it is not read, and its result file is empty";
-inline constexpr std::string_view configHasOtherNames =
-    "has other names too (a hard link): it is not read, and its result file is empty; someone "
-    "may have tampered with the installation";
-inline constexpr std::string_view readFailed =
-    "reading it failed here, before its end; its result must not be applied";
+    "program); ",
+    ResultFate::empty};
+inline constexpr Wording configIsLink{
+    "is a symbolic link, not the file itself: it is not read, and ", ResultFate::empty,
+    "; someone may have tampered with the installation"};
+inline constexpr Wording configIsFolder{"is a folder, not a file: ", ResultFate::empty};
+inline constexpr Wording configIsNoFile{
+    "is a FIFO, a device or a socket, not a file: it is not read, and ", ResultFate::empty};
+inline constexpr Wording configHasOtherNames{
+    "has other names too (a hard link): it is not read, and ", ResultFate::empty,
+    "; someone may have tampered with the installation"};
+inline constexpr Wording readFailed{"reading it failed here, before its end; its result ",
+                                    ResultFate::notPutInPlace};
 // Around the line limit, in MiB.
 inline constexpr std::string_view lineLongerThan = "this line is longer than ";
 inline constexpr std::string_view lineTooLong =
     " MiB, which is more than the program holds: the result holds the file only up to the line "
-    "before it and must not be applied";
+    "before it and ";
 inline constexpr std::string_view resultIsLink =
     "a symbolic link stands at the result file's name: it is left as it is and nothing is "
     "written; someone may have tampered with the installation";
@@ -57,31 +62,34 @@ inline constexpr std::string_view resultAppeared =
     "written; someone may be tampering with the installation";
 inline constexpr std::string_view notCreated =
     "the result file can't be created or emptied (read-only, or no permission)";
-inline constexpr std::string_view notWritten =
-    "writing the result file failed (a full disk?); it holds only part of its result";
-inline constexpr std::string_view utf32Refused =
-    "the file is in UTF-32, which can't be patched: save it as UTF-8 or UTF-16; its result "
-    "file is left empty";
-inline constexpr std::string_view unmarkedUtf16Refused =
+inline constexpr Wording notWritten{"writing the result file failed (a full disk?); ",
+                                    ResultFate::holdsPart};
+inline constexpr Wording utf32Refused{
+    "the file is in UTF-32, which can't be patched: save it as UTF-8 or UTF-16; ",
+    ResultFate::leftEmpty};
+inline constexpr Wording unmarkedUtf16Refused{
     "the file is in UTF-16 without a byte-order mark, which can't be patched safely: save it "
-    "with its mark, or as UTF-8; its result file is left empty";
-inline constexpr std::string_view valueNotUtf8 =
+    "with its mark, or as UTF-8; ",
+    ResultFate::leftEmpty};
+inline constexpr Wording valueNotUtf8{
     "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
-    "file; its result must not be applied";
+    "file; its result ",
+    ResultFate::notPutInPlace};
+// After the reason why a line machine refused a line.
+inline constexpr std::string_view lineRefused = "; its result ";
 
 // Around the count of bytes that follow a Ctrl-Z.
 inline constexpr std::string_view endOfTextHere =
     "a Ctrl-Z (the byte 0x1A, U+001A in UTF-16) ends the file's text here, and the ";
 inline constexpr std::string_view endOfTextByteLost =
-    " byte after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
-    "be applied";
+    " byte after it would be lost: remove the Ctrl-Z, or what follows it; its result ";
 inline constexpr std::string_view endOfTextBytesLost =
-    " bytes after it would be lost: remove the Ctrl-Z, or what follows it; its result must not "
-    "be applied";
+    " bytes after it would be lost: remove the Ctrl-Z, or what follows it; its result ";
 inline constexpr std::string_view notUtf16Here = "not valid UTF-16 here (";
 inline constexpr std::string_view notUtf16HereEnd =
-    "); the result holds the file only up to this point and must not be applied";
-inline constexpr std::string_view resultMustNotBeApplied = "; the result must not be applied";
+    "); the result holds the file only up to this point and ";
+// After what the check of a result found short in it.
+inline constexpr std::string_view resultRefused = "; the result ";
 inline constexpr std::string_view noDrive =
     "DRIVE is empty, so it names no drive, and no configuration file was looked for; nothing "
     "was patched";
@@ -92,9 +100,23 @@ inline constexpr std::string_view resultNotRemoved =
 
 // Patching by element.
 inline constexpr std::string_view configurationUnread = "the configuration could not be read";
-inline constexpr std::string_view elementFromEntity =
+inline constexpr Wording elementFromEntity{
     "an element comes from an entity of the DOCTYPE and has no place of its own in the file "
-    "to be patched at; its result must not be applied";
+    "to be patched at; its result ",
+    ResultFate::notPutInPlace};
+// Around the line limit, in MiB.
+inline constexpr std::string_view copiedLineLongerThan = "the line is longer than ";
+inline constexpr std::string_view copiedLineTooLong =
+    " MiB, the longest line that is patched; its result ";
+inline constexpr Wording copiedValueNotUtf8{
+    "a value is not UTF-8 and can't be written as UTF-16; its result ", ResultFate::notPutInPlace};
+// Around what the UTF-16 decoder says of a code unit.
+inline constexpr std::string_view notUtf16 = "not valid UTF-16 (";
+inline constexpr std::string_view notUtf16End = ")";
+
+// Why a document is not well-formed, besides the parser's own words.
+inline constexpr std::string_view encodingNotParsed = "an encoding that is not parsed";
+inline constexpr std::string_view noParser = "no memory for the parser";
 
 // One run at a time, and the journal of a run that puts its results in place.
 inline constexpr std::string_view anotherRun =
@@ -125,11 +147,5 @@ inline constexpr std::string_view undoFailed =
     "undoing the stopped run that the journal names failed while ";
 inline constexpr std::string_view undoFailedEnd =
     "; the journal stays, and the next run tries again";
-// A message as a run that puts its results in place tells it: such a run
-// writes no result for a file it can't read, and when it fails, it puts no
-// result in place and takes away those it wrote. So where a message says
-// what to do with a result beside its configuration file, it says what became
-// of it instead.
-std::string asApplied(std::string_view told);
 
 }  // namespace message

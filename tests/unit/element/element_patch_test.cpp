@@ -54,6 +54,12 @@ std::string messages(const CheckFindings& findings)
     return all;
 }
 
+// The refusal of a patch by element as it is told, without a file's name.
+std::string refusalOf(const ElementResult& outcome)
+{
+    return outcome.refusal ? messageOf(*outcome.refusal) : "";
+}
+
 struct LayoutCase {
     // The folder of tests/unit/element/fixtures that holds its config.xml and
     // expected.xml.
@@ -92,7 +98,7 @@ TEST(ElementPatch, PatchesEachLayoutIntoItsExpectedResult)
         const std::string& config = elementFixtures().at(folder + "/config.xml");
         const std::string& expected = elementFixtures().at(folder + "/expected.xml");
         const Patched whole = patched(row.which, config);
-        EXPECT_TRUE(whole.outcome.patched) << whole.outcome.refusal;
+        EXPECT_TRUE(whole.outcome.patched) << refusalOf(whole.outcome);
         EXPECT_EQ(whole.outcome.result, row.result);
         EXPECT_EQ(whole.result, expected);
         // A source that gives a byte at a time gives the same result.
@@ -169,7 +175,7 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
             return text.insert(text.find(before) + before.size(), comment + "\r\n");
         };
         const Patched result = patched(ElementPatch::web, padded(config));
-        EXPECT_TRUE(result.outcome.patched) << result.outcome.refusal;
+        EXPECT_TRUE(result.outcome.patched) << refusalOf(result.outcome);
         EXPECT_TRUE(result.result == padded(expected));
     }
 }
@@ -222,8 +228,9 @@ TEST(ElementPatch, ARereadThatFailsIsRefused)
             FileEncoding::bytes, result);
         EXPECT_EQ(sources, c.sources);
         EXPECT_FALSE(outcome.patched);
-        EXPECT_TRUE(outcome.readFailed);
-        EXPECT_EQ(outcome.refusal, "the configuration could not be read");
+        ASSERT_TRUE(outcome.refusal);
+        EXPECT_EQ(outcome.refusal->kind, FailureKind::unreadable);
+        EXPECT_EQ(refusalOf(outcome), "the configuration could not be read");
     }
 }
 

@@ -460,8 +460,10 @@ TEST(FilePair, RefusedLinesAreReportedByFileAndLine)
     const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
     expectRun(run, true, true, {FailureKind::refused, FailureKind::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
-    EXPECT_EQ(messageOf(run.outcome.failures[0]), std::string(namedConfig) + ":2: it says so");
-    EXPECT_EQ(messageOf(run.outcome.failures[1]), std::string(namedConfig) + ":4: it says so");
+    EXPECT_EQ(messageOf(run.outcome.failures[0]),
+              std::string(namedConfig) + ":2: it says so; its result must not be applied");
+    EXPECT_EQ(messageOf(run.outcome.failures[1]),
+              std::string(namedConfig) + ":4: it says so; its result must not be applied");
     // The result is still written as the rewrite made it.
     EXPECT_EQ(disk.fileAt(result), "ok\r\nrefuse\r\nok\r\nrefuse this too\r\n\r\n");
 }
