@@ -24,14 +24,12 @@ int rewriteWeb(ReleaseWork& release, LineReader& config, std::ostream& result, R
         rewriteWebConfig(release.values, config, result, refusals, &release.written));
 }
 
-int rewriteServer(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
-                  Refusals& refusals)
+int rewriteServer(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     return static_cast<int>(rewriteServerConfig(config, result, refusals));
 }
 
-int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
-              Refusals& refusals)
+int rewriteDb(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     return static_cast<int>(rewriteDbConfig(config, result, refusals));
 }
@@ -57,6 +55,19 @@ CheckFindings checkServer(FilePair& pair, const ReleaseWork& /*release*/)
 CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
+}
+
+// The line machine of `file`, handed the release's work where it writes the
+// release's values.
+LineMachine machineOf(const PatchedFile& file, ReleaseWork& release)
+{
+    if (const PlainLines* plain = std::get_if<PlainLines>(&file.rewrite)) {
+        return *plain;
+    }
+    return [&release, rewrite = std::get<ReleaseLines>(file.rewrite)](
+               LineReader& config, std::ostream& result, Refusals& refusals) {
+        return rewrite(release, config, result, refusals);
+    };
 }
 
 // The failure of a patch by element of the configuration `namedConfig`:
@@ -113,11 +124,8 @@ RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& f
     RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures),
                             RewriteOutcome::failed, std::move(opening.pair)};
     if (rewritten.pair) {
-        const LineMachine machine = [&file, &release](LineReader& config, std::ostream& result,
-                                                      Refusals& refusals) {
-            return file.rewrite(release, config, result, refusals);
-        };
-        const LineRewrite lines = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
+        const LineRewrite lines =
+            rewritten.pair->rewrite(machineOf(file, release), file.unread, rewritten.failures);
         rewritten.result = lines.patchResult;
         rewritten.outcome = lines.outcome;
     }

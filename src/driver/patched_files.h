@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <variant>
 
 class LineReader;
 
@@ -23,14 +24,19 @@ struct ReleaseWork {
     WrittenKeys written;
 };
 
+// A line machine that needs the lines alone, and one that writes the
+// release's values and notes which keys it wrote.
+using PlainLines = int (*)(LineReader& config, std::ostream& result, Refusals& refusals);
+using ReleaseLines = int (*)(ReleaseWork& release, LineReader& config, std::ostream& result,
+                             Refusals& refusals);
+
 struct PatchedFile {
     PairPlace place;
     // Whether the file is patched for a release.
     bool (*patchedFor)(const WebConfigParams& release);
     // The patch's line machine, and what it adds to the exit status when the
     // file is not rewritten (not there, or not readable).
-    int (*rewrite)(ReleaseWork& release, LineReader& config, std::ostream& result,
-                   Refusals& refusals);
+    std::variant<PlainLines, ReleaseLines> rewrite;
     int unread;
     // Holds the result of a pair that was written without a failure to
     // what the release needs.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one streaming pass over a configuration that finds the places to patch:
+// The streaming walk over a configuration that finds the places to patch:
 // expat reads it as the check reads it, and a place finder is told each
 // element with the bytes of its tags, where they stand on their lines, and
 // every other piece of the document in order.

@@ -3,9 +3,11 @@
 // Patching a configuration by element: for a configuration that parses but
 // whose layout the line rules can't serve (a setting over several lines, tags
 // sharing a line, attributes in another order or quoting, lines ending with CR
-// alone). Expat finds the places to change in one pass; a second pass copies
-// the configuration through the line writer and changes only those places, so
-// every other byte stays as it was.
+// alone). A walk with expat finds the places to change; the configuration is
+// then copied through the line writer with only those places changed, so
+// every other byte stays as it was. The web configuration is walked twice: a
+// first walk finds the missing settings, and a second one, along with the
+// copy, finds the values to replace.
 
 #include "check/document_facts.h"
 #include "patches/release.h"
