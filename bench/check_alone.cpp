@@ -106,7 +106,7 @@ CheckFindings check(const char* kind, const char* configPath, const char* result
     if (std::strcmp(kind, "parse") == 0) {
         CheckFindings findings;
         for (ByteFile* file : {&config, &result}) {
-            if (readWellFormedness(file->source(), encoding).reading != Reading::wellFormed) {
+            if (readWellFormedness(file->source(), encoding).parse.reading != Reading::wellFormed) {
                 findings.push_back({0, "not well-formed"});
             }
         }

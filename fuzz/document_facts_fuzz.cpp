@@ -105,15 +105,15 @@ bool sameSettings(const DocumentFacts& a, const DocumentFacts& b)
 // well-formed, at the same line.
 std::string_view failureOf(const DocumentFacts& facts, bool acrossEncodings)
 {
-    if (acrossEncodings && facts.failure == "junk after document element") {
+    if (acrossEncodings && facts.parse.words == "junk after document element") {
         return "not well-formed (invalid token)";
     }
-    return facts.failure;
+    return facts.parse.words;
 }
 
 bool sameFacts(const DocumentFacts& a, const DocumentFacts& b, bool acrossEncodings = false)
 {
-    return a.reading == b.reading && a.failureLine == b.failureLine &&
+    return a.parse.reading == b.parse.reading && a.parse.line == b.parse.line &&
            failureOf(a, acrossEncodings) == failureOf(b, acrossEncodings) && sameSettings(a, b) &&
            a.appSettingsWithText == b.appSettingsWithText &&
            a.wfsWithoutCrsUri == b.wfsWithoutCrsUri && a.mysqlAccounts == b.mysqlAccounts;
@@ -147,7 +147,8 @@ std::string withNamesAlike(std::string_view text)
 
 bool stoppedAlike(const DocumentFacts& a, const DocumentFacts& b)
 {
-    return a.reading == b.reading && a.failureLine == b.failureLine && a.failure == b.failure;
+    return a.parse.reading == b.parse.reading && a.parse.line == b.parse.line &&
+           a.parse.words == b.parse.words;
 }
 
 // Where spaces can go before the first element without changing the
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         afterMark.remove_prefix(utf8Mark.size());
     }
     REQUIRE(!neverWellFormed(afterMark.substr(0, afterMark.find('\x1a'))) ||
-            readDocumentFacts(byteSourceOf(input), FileEncoding::bytes, valuesKept).reading !=
+            readDocumentFacts(byteSourceOf(input), FileEncoding::bytes, valuesKept).parse.reading !=
                 Reading::wellFormed);
     const std::string text = withNamesAlike(afterMark);
     const DocumentFacts asText =
@@ -249,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string spaced = encode(spacedOut(text, *at, *at + boundary, encoding), encoding);
         const DocumentFacts& unspaced = asText;
         const DocumentFacts facts = readDocumentFacts(byteSourceOf(spaced), encoding, valuesKept);
-        REQUIRE(facts.reading == unspaced.reading);
-        REQUIRE(unspaced.reading != Reading::wellFormed || sameFacts(facts, unspaced));
+        REQUIRE(facts.parse.reading == unspaced.parse.reading);
+        REQUIRE(unspaced.parse.reading != Reading::wellFormed || sameFacts(facts, unspaced));
     }
     return 0;
 }

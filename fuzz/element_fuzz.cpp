@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FoundPlaces found = findPlaces(which, release, byteSourceOf(config), FileEncoding::bytes);
     if (!outcome.patched) {
         // The one refusal of a configuration that parses.
-        REQUIRE(!found.walk.finished);
-        REQUIRE(outcome.refusal.find("entity of the DOCTYPE") != std::string::npos);
+        REQUIRE(found.walk.parse.reading == Reading::elementFromEntity);
+        REQUIRE(outcome.parse.reading == Reading::elementFromEntity);
         return 0;
     }
     REQUIRE(parses(result));

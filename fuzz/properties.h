@@ -95,7 +95,7 @@ void requireRefusalsAmong(const Refusals& refusals, const std::vector<std::strin
 inline bool parses(const std::string& document,
                    ByteReading reading = ByteReading::eachByteOneCharacter)
 {
-    return readWellFormedness(byteSourceOf(document), FileEncoding::bytes, reading).reading ==
+    return readWellFormedness(byteSourceOf(document), FileEncoding::bytes, reading).parse.reading ==
            Reading::wellFormed;
 }
 

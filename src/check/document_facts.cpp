@@ -19,7 +19,8 @@ enum class Kind : unsigned char {
     accountPassword,
 };
 
-struct OpenElement {
+// An element while it is open, as far as the facts go.
+struct ElementForFacts {
     Kind kind = Kind::other;
     std::size_t line = 0;
     // An appSettings element: it holds text. A WFS element: it has a CrsUri
@@ -118,7 +119,7 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes)
     {
-        OpenElement* parent = open_.empty() ? nullptr : &open_.back();
+        ElementForFacts* parent = open_.empty() ? nullptr : &open_.back();
         const Kind parentKind = parent != nullptr ? parent->kind : Kind::other;
         // A setting is none of the elements that the other facts are about.
         const bool setting = is(name, "add");
@@ -142,7 +143,7 @@ private:
     // appSettings element that holds text already needs none.
     void followText()
     {
-        const OpenElement* holder = open_.empty() ? nullptr : &open_.back();
+        const ElementForFacts* holder = open_.empty() ? nullptr : &open_.back();
         const Kind kind = holder != nullptr ? holder->kind : Kind::other;
         const bool wanted = (kind == Kind::appSettings && !holder->seen) ||
                             kind == Kind::accountUser || kind == Kind::accountPassword;
@@ -200,7 +201,7 @@ private:
 
     void end()
     {
-        const OpenElement closed = open_.back();
+        const ElementForFacts closed = open_.back();
         open_.pop_back();
         followText();
         switch (closed.kind) {
@@ -235,7 +236,7 @@ private:
     // innermost open one.
     void text(std::string_view piece)
     {
-        OpenElement& holder = open_.back();
+        ElementForFacts& holder = open_.back();
         switch (holder.kind) {
         case Kind::appSettings:
             if (!std::all_of(piece.begin(), piece.end(), isXmlWhitespace)) {
@@ -258,7 +259,7 @@ private:
     const std::vector<std::string_view>& valuesKept_;
     const SettingKeys* against_;
     DocumentFacts& facts_;
-    std::vector<OpenElement> open_;
+    std::vector<ElementForFacts> open_;
     std::vector<AccountInProgress> accounts_;
     bool followingText_ = false;
 };

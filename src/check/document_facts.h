@@ -29,13 +29,33 @@ enum class ByteReading {
     eachByteOneCharacter,
 };
 
-// How far a document was read.
+// How the parse of a document ended.
 enum class Reading {
+    // Read to its end, well-formed.
     wellFormed,
-    // Parsing stopped at an error, which `DocumentFacts::failure` tells.
+    // Parsing stopped at an error: the parser's, a text that is not valid
+    // UTF-16, an encoding that is not parsed, or no memory for the parser.
     notWellFormed,
     // The byte source failed before the document's end.
     readFailed,
+    // An element comes from an entity of the DOCTYPE, and has no bytes of its
+    // own in the file: a walk that patches by element stops there (the facts
+    // of a document never end this way).
+    elementFromEntity,
+};
+
+// How the parse of a document ended, as it is made where the parse ends and
+// handed on unchanged to whoever decides what follows from it.
+struct ParseEnd {
+    Reading reading = Reading::wellFormed;
+    // The line where it stopped, counted from 1 as the parser counts lines; 0
+    // for none.
+    std::size_t line = 0;
+    // Why a document is not well-formed: the parser's words for its error, or
+    // the program's for what else stopped it.
+    std::string words;
+
+    bool wellFormed() const { return reading == Reading::wellFormed; }
 };
 
 // A setting: an `add` element with a `key` attribute, anywhere in the
@@ -77,11 +97,7 @@ struct Account {
 // elements that break a rule are listed, and the accounts are listed once
 // each, however many elements hold the same one.
 struct DocumentFacts {
-    Reading reading = Reading::wellFormed;
-    // Where and why a document that is not well-formed stopped parsing:
-    // expat's words for the error.
-    std::size_t failureLine = 0;
-    std::string failure;
+    ParseEnd parse;
     // The encoding that it says it is in: UTF-8 after a UTF-8 mark, whatever
     // its declaration says, or else the encoding that its XML declaration
     // names; none when neither says.

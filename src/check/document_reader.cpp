@@ -1,5 +1,6 @@
 #include "check/document_reader.h"
 
+#include "report/messages.h"
 #include "text/chunk.h"
 #include "text/encoded_text.h"
 
@@ -82,9 +83,9 @@ int nextChunkSize(XML_Parser parser, XML_Index handedOver)
 
 void noteFailure(XML_Parser parser, DocumentFacts& facts)
 {
-    facts.reading = Reading::notWellFormed;
-    facts.failureLine = XML_GetCurrentLineNumber(parser);
-    facts.failure = XML_ErrorString(XML_GetErrorCode(parser));
+    facts.parse.reading = Reading::notWellFormed;
+    facts.parse.line = XML_GetCurrentLineNumber(parser);
+    facts.parse.words = XML_ErrorString(XML_GetErrorCode(parser));
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ bool DocumentFeed::step()
         readFull([this](char* bytes, std::size_t size) { return textBytes(bytes, size); }, buffer,
                  static_cast<std::size_t>(size_));
     if (count < 0) {
-        facts_.reading = Reading::readFailed;
+        facts_.parse.reading = Reading::readFailed;
         noteUtf16Fault();
         return false;
     }
@@ -176,9 +177,10 @@ bool DocumentFeed::step()
 void DocumentFeed::noteUtf16Fault()
 {
     if (const std::optional<Utf16Fault> fault = text_.fault()) {
-        facts_.reading = Reading::notWellFormed;
-        facts_.failureLine = fault->lineNumber;
-        facts_.failure = "not valid UTF-16 (" + std::string(fault->what) + ")";
+        facts_.parse.reading = Reading::notWellFormed;
+        facts_.parse.line = fault->lineNumber;
+        facts_.parse.words = std::string(message::notUtf16) + std::string(fault->what) +
+                             std::string(message::notUtf16End);
     }
 }
 
@@ -186,8 +188,8 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading readin
 {
     const char* parserEncoding = parserEncodingOf(encoding, reading);
     if (parserEncoding != nullptr && *parserEncoding == '\0') {
-        facts.reading = Reading::notWellFormed;
-        facts.failure = "an encoding that is not parsed";
+        facts.parse.reading = Reading::notWellFormed;
+        facts.parse.words = std::string(message::encodingNotParsed);
         return nullptr;
     }
     Parser parser(XML_ParserCreate(parserEncoding));
@@ -195,8 +197,8 @@ Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading readin
         XML_SetUnknownEncodingHandler(parser.get(), mapEachByteToItsCharacter, nullptr);
     }
     if (!parser) {
-        facts.reading = Reading::notWellFormed;
-        facts.failure = "no memory for the parser";
+        facts.parse.reading = Reading::notWellFormed;
+        facts.parse.words = std::string(message::noParser);
     }
     return parser;
 }

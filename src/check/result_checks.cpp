@@ -46,12 +46,14 @@ std::vector<std::string_view> releaseKeyNames()
 // it could.
 std::optional<CheckFinding> unreadableResult(const DocumentFacts& result)
 {
-    switch (result.reading) {
+    switch (result.parse.reading) {
     case Reading::wellFormed:
+    // Well-formed too: only a walk that patches by element ends this way.
+    case Reading::elementFromEntity:
         return std::nullopt;
     case Reading::notWellFormed:
-        return CheckFinding{result.failureLine,
-                            "well-formed: the result is not well-formed XML: " + result.failure};
+        return CheckFinding{result.parse.line, "well-formed: the result is not well-formed XML: " +
+                                                   result.parse.words};
     case Reading::readFailed:
         return CheckFinding{0, "well-formed: the result could not be read back to check it"};
     }
@@ -64,7 +66,7 @@ std::optional<CheckFinding> unreadableResult(const DocumentFacts& result)
 template <typename Rules>
 CheckFindings whenBothParse(const DocumentFacts& config, const DocumentFacts& result, Rules rules)
 {
-    if (config.reading != Reading::wellFormed) {
+    if (config.parse.reading != Reading::wellFormed) {
         return {};
     }
     if (auto finding = unreadableResult(result)) {
@@ -168,7 +170,8 @@ template <typename Read>
 ConfigurationRead readConfiguration(const FileBytes& config, FileEncoding encoding, Read read)
 {
     ConfigurationRead asDeclared{read(config(), ByteReading::asDeclared), ByteReading::asDeclared};
-    if (encoding != FileEncoding::bytes || asDeclared.facts.reading != Reading::notWellFormed) {
+    if (encoding != FileEncoding::bytes ||
+        asDeclared.facts.parse.reading != Reading::notWellFormed) {
         return asDeclared;
     }
     return {read(config(), ByteReading::eachByteOneCharacter), ByteReading::eachByteOneCharacter};
@@ -202,7 +205,7 @@ std::optional<std::string> valueAsRead(std::string_view written, FileEncoding en
     encoded.text().pubsync();
     document = file.str();
     DocumentFacts facts = readDocumentFacts(byteSourceOf(document), encoding, {key}, reading);
-    if (facts.reading != Reading::wellFormed) {
+    if (facts.parse.reading != Reading::wellFormed) {
         return std::nullopt;
     }
     return facts.keptSettings.at(std::string(key)).value;
@@ -253,7 +256,7 @@ CheckFindings checkWebResult(const FileBytes& config, const ByteSource& result,
             return readDocumentFacts(source, encoding, {}, reading);
         });
     const DocumentFacts& configFacts = configRead.facts;
-    if (configFacts.reading != Reading::wellFormed) {
+    if (configFacts.parse.reading != Reading::wellFormed) {
         return {};
     }
     return webFindings(configFacts,
@@ -268,7 +271,7 @@ CheckFindings checkServerResult(const FileBytes& config, const ByteSource& resul
     // Of the configuration, only whether it parses matters.
     const ConfigurationRead configRead =
         readConfiguration(config, encoding, wellFormednessOf(encoding));
-    if (configRead.facts.reading != Reading::wellFormed) {
+    if (configRead.facts.parse.reading != Reading::wellFormed) {
         return {};
     }
     return serverFindings(configRead.facts,
@@ -280,7 +283,7 @@ CheckFindings checkDbResult(const FileBytes& config, const ByteSource& result,
 {
     const ConfigurationRead configRead =
         readConfiguration(config, encoding, wellFormednessOf(encoding));
-    if (configRead.facts.reading != Reading::wellFormed) {
+    if (configRead.facts.parse.reading != Reading::wellFormed) {
         return {};
     }
     return dbFindings(configRead.facts,

@@ -4,6 +4,7 @@
 #include "patches/db_config.h"
 #include "patches/server_config.h"
 #include "patches/web_config.h"
+#include "report/messages.h"
 
 namespace {
 
@@ -23,14 +24,12 @@ int rewriteWeb(ReleaseWork& release, LineReader& config, std::ostream& result, R
         rewriteWebConfig(release.values, config, result, refusals, &release.written));
 }
 
-int rewriteServer(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
-                  Refusals& refusals)
+int rewriteServer(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     return static_cast<int>(rewriteServerConfig(config, result, refusals));
 }
 
-int rewriteDb(ReleaseWork& /*release*/, LineReader& config, std::ostream& result,
-              Refusals& refusals)
+int rewriteDb(LineReader& config, std::ostream& result, Refusals& refusals)
 {
     return static_cast<int>(rewriteDbConfig(config, result, refusals));
 }
@@ -56,6 +55,43 @@ CheckFindings checkServer(FilePair& pair, const ReleaseWork& /*release*/)
 CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
 {
     return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
+}
+
+// The line machine of `file`, handed the release's work where it writes the
+// release's values.
+LineMachine machineOf(const PatchedFile& file, ReleaseWork& release)
+{
+    if (const PlainLines* plain = std::get_if<PlainLines>(&file.rewrite)) {
+        return *plain;
+    }
+    return [&release, rewrite = std::get<ReleaseLines>(file.rewrite)](
+               LineReader& config, std::ostream& result, Refusals& refusals) {
+        return rewrite(release, config, result, refusals);
+    };
+}
+
+// The failure of a patch by element of the configuration `namedConfig`:
+// none when it was patched, or when it is not well-formed, which leaves the
+// line rules' result to stand.
+std::optional<Failure> elementFailure(const ElementResult& patched, const std::string& namedConfig)
+{
+    switch (patched.parse.reading) {
+    case Reading::notWellFormed:
+        return std::nullopt;
+    case Reading::readFailed:
+        return failureOf(FailureKind::unreadable, namedConfig, 0, {message::configurationUnread});
+    case Reading::elementFromEntity:
+        return failureOf(FailureKind::refused, namedConfig, patched.parse.line,
+                         message::elementFromEntity);
+    case Reading::wellFormed:
+        break;
+    }
+    if (!patched.refusal) {
+        return std::nullopt;
+    }
+    Failure refusal = *patched.refusal;
+    refusal.path = namedConfig;
+    return refusal;
 }
 
 }  // namespace
@@ -85,16 +121,13 @@ RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& f
                           ReleaseWork& release)
 {
     PairOpening opening = openPair(installation, file.place);
-    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures), 0,
-                            std::move(opening.pair)};
+    RewrittenFile rewritten{opening.configFound, file.unread, std::move(opening.failures),
+                            RewriteOutcome::failed, std::move(opening.pair)};
     if (rewritten.pair) {
-        const LineMachine machine = [&file, &release](LineReader& config, std::ostream& result,
-                                                      Refusals& refusals) {
-            return file.rewrite(release, config, result, refusals);
-        };
-        const LineRewrite lines = rewritten.pair->rewrite(machine, file.unread, rewritten.failures);
-        rewritten.result = lines.result;
-        rewritten.linesRefused = lines.linesRefused;
+        const LineRewrite lines =
+            rewritten.pair->rewrite(machineOf(file, release), file.unread, rewritten.failures);
+        rewritten.result = lines.patchResult;
+        rewritten.outcome = lines.outcome;
     }
     return rewritten;
 }
@@ -108,10 +141,9 @@ std::optional<int> rewriteByElement(FilePair& pair, const PatchedFile& file,
                                        Failures& told) {
         const ElementResult patched =
             patchByElement(file.byElement, release, config, encoding, result);
-        wellFormed = !patched.notWellFormed;
-        if (!patched.patched && wellFormed) {
-            told.push_back({patched.readFailed ? FailureKind::unreadable : FailureKind::refused,
-                            pair.namedConfig(), patched.refusedLine, patched.refusal});
+        wellFormed = patched.parse.reading != Reading::notWellFormed;
+        if (std::optional<Failure> failure = elementFailure(patched, pair.namedConfig())) {
+            told.push_back(std::move(*failure));
         }
         return patched.result;
     };

@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <variant>
 
 class LineReader;
 
@@ -23,14 +24,19 @@ struct ReleaseWork {
     WrittenKeys written;
 };
 
+// A line machine that needs the lines alone, and one that writes the
+// release's values and notes which keys it wrote.
+using PlainLines = int (*)(LineReader& config, std::ostream& result, Refusals& refusals);
+using ReleaseLines = int (*)(ReleaseWork& release, LineReader& config, std::ostream& result,
+                             Refusals& refusals);
+
 struct PatchedFile {
     PairPlace place;
     // Whether the file is patched for a release.
     bool (*patchedFor)(const WebConfigParams& release);
     // The patch's line machine, and what it adds to the exit status when the
     // file is not rewritten (not there, or not readable).
-    int (*rewrite)(ReleaseWork& release, LineReader& config, std::ostream& result,
-                   Refusals& refusals);
+    std::variant<PlainLines, ReleaseLines> rewrite;
     int unread;
     // Holds the result of a pair that was written without a failure to
     // what the release needs.
@@ -47,9 +53,9 @@ struct RewrittenFile {
     // What the patch adds to the exit status.
     int result = 0;
     Failures failures;
-    // How many of the failures are lines that the line machine refused for
-    // their layout.
-    std::size_t linesRefused = 0;
+    // What the rewrite through the line machine came to; `failed` too when
+    // the pair could not be opened.
+    RewriteOutcome outcome = RewriteOutcome::failed;
     // The pair, still open, when its configuration file could be opened.
     std::optional<FilePair> pair;
 };

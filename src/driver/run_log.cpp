@@ -1,6 +1,6 @@
 #include "driver/run_log.h"
 
-#include "pair/messages.h"
+#include "report/messages.h"
 #include "text/hex.h"
 #include "version.h"
 

@@ -2,10 +2,10 @@
 
 #include "driver/patched_files.h"
 #include "pair/file_pair.h"
-#include "pair/messages.h"
 #include "pair/put_in_place.h"
 #include "pair/run_lock.h"
 #include "pair/stopped_run.h"
+#include "report/messages.h"
 
 #include <algorithm>
 #include <optional>
@@ -25,24 +25,30 @@ struct RunSoFar {
 };
 
 // Holds the result of a pair written without a failure to what the release
-// needs, and tells each place where it falls short as a refusal; how many.
-std::size_t checkResult(FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
-                        Failures& failures)
+// needs, and tells each place where it falls short as a refusal; whether it
+// holds all of it.
+bool checkResult(FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
+                 Failures& failures)
 {
     CheckFindings findings = file.check(pair, release);
     for (CheckFinding& finding : findings) {
-        failures.push_back(
-            {FailureKind::refused, pair.namedResult(), finding.line,
-             std::move(finding.message) + std::string(message::resultMustNotBeApplied)});
+        failures.push_back({FailureKind::refused, pair.namedResult(), finding.line,
+                            std::move(finding.message) + std::string(message::resultRefused),
+                            ResultFate::notPutInPlace});
     }
-    return findings.size();
+    return findings.empty();
 }
 
-// Whether what failed is the layout alone: a line machine's refusals or the
-// check's findings.
-bool refusedForItsLayout(std::size_t layoutRefusals, const Failures& failures)
+// What the line rules' rewrite came to once its result is held to the check:
+// a result that falls short of it is refused for its layout too, since the
+// line rules wrote it without a failure.
+RewriteOutcome checkedOutcome(FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
+                              RewriteOutcome outcome, Failures& failures)
 {
-    return !failures.empty() && failures.size() == layoutRefusals;
+    if (outcome == RewriteOutcome::served && !checkResult(pair, file, release, failures)) {
+        return RewriteOutcome::refusedForItsLayout;
+    }
+    return outcome;
 }
 
 // Patches a file that the line rules can't serve by element instead. When its
@@ -80,11 +86,8 @@ void patchFile(const Installation& installation, const PatchedFile& file, Releas
     Failures& failures = rewritten.failures;
     if (rewritten.pair) {
         FilePair& pair = *rewritten.pair;
-        std::size_t layoutRefusals = rewritten.linesRefused;
-        if (failures.empty()) {
-            layoutRefusals += checkResult(pair, file, release, failures);
-        }
-        if (refusedForItsLayout(layoutRefusals, failures)) {
+        if (checkedOutcome(pair, file, release, rewritten.outcome, failures) ==
+            RewriteOutcome::refusedForItsLayout) {
             patchByElementInstead(pair, file, release.values, rewritten);
         }
         if (mode == RunMode::apply && pair.bothOpen()) {
@@ -111,10 +114,11 @@ Failure nothingFound(DriveLetter drive)
 // Tells each failure once: a folder on the way fails every pair below it.
 void tell(std::ostream& messages, const Failures& failures, RunMode mode)
 {
+    const Telling telling =
+        mode == RunMode::apply ? Telling::resultsApplied : Telling::resultsBeside;
     std::vector<std::string> told;
     for (const Failure& failure : failures) {
-        const std::string text =
-            mode == RunMode::apply ? message::asApplied(messageOf(failure)) : messageOf(failure);
+        const std::string text = messageOf(failure, telling);
         if (std::find(told.begin(), told.end(), text) == told.end()) {
             messages << "confpatch: " << text << '\n';
             told.push_back(text);

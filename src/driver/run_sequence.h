@@ -2,16 +2,19 @@
 
 #include "disk/disk.h"
 #include "driver/command_line.h"
-#include "pair/failure.h"
+#include "report/failure.h"
 
 #include <iosfwd>
 
 // The exit status of a run: the sum of the patches' results when no file
 // failed, else the status of the most serious failure (65 a result refused,
 // by the line rules or by the XML check; 66 a configuration file that can't
-// be read, or none found at all; 73 a result file that can't be created; 74 a
-// failed write, or results that could not be put in place), so that an
-// installer never takes a failed run for a good one.
+// be read, or none found at all; 73 a result file or the lock file that can't
+// be created, or something else standing at the name of either or of the
+// journal; 74 a
+// failed write, results that could not be put in place, or a stopped run that
+// could not be undone; 75 another run holds the lock), so that an installer
+// never takes a failed run for a good one.
 int exitStatusOf(int resultSum, const Failures& failures);
 
 // Runs the patches in their fixed order on the values of `request` and

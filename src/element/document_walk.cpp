@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr std::string_view fromAnEntity =
-    "an element comes from an entity of the DOCTYPE and has no place of its own in the file "
-    "to be patched at; its result must not be applied";
-
 // The expat handlers of the walk: each piece of the document that the parser
 // meets goes to the line layout, then to the finder.
 class Walker {
@@ -129,18 +125,18 @@ const char* ParsedAttributes::operator[](std::string_view name) const
 // What a walk holds while it goes: the parser, its handlers and its feed.
 struct SteppedWalk::State {
     State(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
-        : parser(parserFor(encoding, reading))
+        : parser(parserFor(encoding, facts))
     {
         if (parser) {
             // The parser counts the mark put before a UTF-16 document's text;
             // the document's offsets do not.
             const std::size_t origin = encoding == FileEncoding::bytes ? 0 : utf8Mark.size();
             walker.emplace(parser.get(), origin, finder);
-            feed.emplace(parser.get(), source, encoding, reading);
+            feed.emplace(parser.get(), source, encoding, facts);
         }
     }
 
-    DocumentFacts reading;
+    DocumentFacts facts;
     Parser parser;
     std::optional<Walker> walker;
     std::optional<DocumentFeed> feed;
@@ -160,26 +156,13 @@ bool SteppedWalk::step()
 
 WalkEnd SteppedWalk::end() const
 {
-    const DocumentFacts& reading = state_->reading;
     if (state_->walker) {
         if (const auto& line = state_->walker->entityElementLine()) {
-            return {false, *line, std::string(fromAnEntity), {}};
+            return {{Reading::elementFromEntity, *line, {}}, {}};
         }
     }
-    switch (reading.reading) {
-    case Reading::wellFormed:
-        return {true, 0, {}, state_->walker->lineEnd()};
-    case Reading::notWellFormed:
-        return {false,
-                reading.failureLine,
-                "the configuration is not well-formed XML: " + reading.failure,
-                {},
-                false,
-                true};
-    case Reading::readFailed:
-        break;
-    }
-    return {false, 0, "the configuration could not be read", {}, true};
+    const ParseEnd& parse = state_->facts.parse;
+    return {parse, parse.wellFormed() ? state_->walker->lineEnd() : std::string_view()};
 }
 
 WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one streaming pass over a configuration that finds the places to patch:
+// The streaming walk over a configuration that finds the places to patch:
 // expat reads it as the check reads it, and a place finder is told each
 // element with the bytes of its tags, where they stand on their lines, and
 // every other piece of the document in order.
@@ -74,17 +74,11 @@ public:
 
 // How a walk ended.
 struct WalkEnd {
-    // Read to its end as well-formed, with no element from an entity.
-    bool finished = false;
-    // Where and why it stopped, when it did.
-    std::size_t line = 0;
-    std::string why;
+    // How its parse ended: well-formed when it read the document to its end
+    // with no element from an entity.
+    ParseEnd parse;
     // The line end of an added line in this file.
     std::string_view lineEnd;
-    // Whether it stopped because a read of the document failed, or because
-    // the document is not well-formed.
-    bool readFailed = false;
-    bool notWellFormed = false;
 };
 
 // A walk of the document of `source` in `encoding`, as `walkDocument` walks

@@ -3,6 +3,7 @@
 #include "check/document_reader.h"
 #include "element/place_finders.h"
 #include "element/value_feed.h"
+#include "report/messages.h"
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
@@ -12,25 +13,26 @@
 
 namespace {
 
-constexpr std::string_view readFailed = "the configuration could not be read";
-constexpr std::string_view valueNotUtf8 =
-    "a value is not UTF-8 and can't be written as UTF-16; its result must not be applied";
-
-ElementResult refused(std::size_t line, std::string why)
+ElementResult refused(Failure why)
 {
-    return {false, 0, line, std::move(why)};
+    return {{}, false, 0, std::move(why)};
 }
 
 ElementResult unread()
 {
-    return {false, 0, 0, std::string(readFailed), true};
+    return refused(failureOf(FailureKind::unreadable, {}, 0, {message::configurationUnread}));
 }
 
 // A line that the places made longer than the longest line that is patched.
-std::string lineTooLong()
+ElementResult lineTooLong(std::size_t line)
 {
-    return "the line is longer than " + std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
-           " MiB, the longest line that is patched; its result must not be applied";
+    return refused({FailureKind::refused,
+                    {},
+                    line,
+                    std::string(message::copiedLineLongerThan) +
+                        std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
+                        std::string(message::copiedLineTooLong),
+                    ResultFate::notPutInPlace});
 }
 
 // How a configuration is copied: its places, the line end of its added lines,
@@ -51,9 +53,9 @@ ElementResult copyBytes(const ByteSource& source, const Copy& copy, std::ostream
         return unread();
     }
     if (overlong) {
-        return refused(*overlong, lineTooLong());
+        return lineTooLong(*overlong);
     }
-    return {true, copy.result, 0, {}};
+    return {{}, true, copy.result, std::nullopt};
 }
 
 // Copies a UTF-16 configuration with its places, as the UTF-8 that they were
@@ -73,16 +75,19 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const C
         return unread();
     }
     if (overlong) {
-        return refused(*overlong, lineTooLong());
+        return lineTooLong(*overlong);
     }
     if (text.fault()) {
-        return refused(text.fault()->lineNumber,
-                       "not valid UTF-16 (" + std::string(text.fault()->what) + ")");
+        return refused({FailureKind::refused,
+                        {},
+                        text.fault()->lineNumber,
+                        std::string(message::notUtf16) + std::string(text.fault()->what) +
+                            std::string(message::notUtf16End)});
     }
     if (encoder.replacedInvalid()) {
-        return refused(0, std::string(valueNotUtf8));
+        return refused(failureOf(FailureKind::refused, {}, 0, message::copiedValueNotUtf8));
     }
-    return {true, copy.result, 0, {}};
+    return {{}, true, copy.result, std::nullopt};
 }
 
 ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy& copy,
@@ -94,10 +99,7 @@ ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy
 
 ElementResult stoppedAt(const WalkEnd& walk)
 {
-    ElementResult stopped = refused(walk.line, walk.why);
-    stopped.readFailed = walk.readFailed;
-    stopped.notWellFormed = walk.notWellFormed;
-    return stopped;
+    return {walk.parse, false, 0, std::nullopt};
 }
 
 // `source`, failing at once when a source given the same `failed` has met a
@@ -125,7 +127,7 @@ ElementResult patchWebByElement(const WebConfigParams& release,
 {
     WebPlaces settings(release, false);
     const WalkEnd walked = walkDocument(text(), encoding, settings);
-    if (!walked.finished) {
+    if (!walked.parse.wellFormed()) {
         return stoppedAt(walked);
     }
     const Places additions = settings.additions();
@@ -182,7 +184,7 @@ ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
         return patchWebByElement(release, text, encoding, result);
     }
     const FoundPlaces found = findPlaces(which, release, text(), encoding);
-    if (!found.walk.finished) {
+    if (!found.walk.parse.wellFormed()) {
         return stoppedAt(found.walk);
     }
     HeldPlaces places(found.places);

@@ -3,17 +3,21 @@
 // Patching a configuration by element: for a configuration that parses but
 // whose layout the line rules can't serve (a setting over several lines, tags
 // sharing a line, attributes in another order or quoting, lines ending with CR
-// alone). Expat finds the places to change in one pass; a second pass copies
-// the configuration through the line writer and changes only those places, so
-// every other byte stays as it was.
+// alone). A walk with expat finds the places to change; the configuration is
+// then copied through the line writer with only those places changed, so
+// every other byte stays as it was. The web configuration is walked twice: a
+// first walk finds the missing settings, and a second one, along with the
+// copy, finds the values to replace.
 
 #include "check/document_facts.h"
 #include "patches/release.h"
+#include "report/failure.h"
 #include "text/file_encoding.h"
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 // Which configuration is patched.
@@ -21,24 +25,21 @@ enum class ElementPatch { web, server, db };
 
 // What patching by element gave.
 struct ElementResult {
+    // How the parse of the configuration ended. Unless it ended well-formed,
+    // nothing was written.
+    ParseEnd parse;
     // Whether the result was written whole. When not, the result file holds
-    // nothing that may be applied, and `refusal` tells why.
+    // nothing that may be applied, and `parse`, or else `refusal`, tells why.
     bool patched = false;
     // What the patch adds to the exit status, as its line rules' result: for
     // the web configuration 0 when it has an appSettings that the missing
     // settings can go into, else 1; 1 for the server configuration; 0 for the
     // database configuration.
     int result = 0;
-    // The line of the configuration concerned by a refusal, counted from 1
-    // as the parser counts lines; 0 for none.
-    std::size_t refusedLine = 0;
-    std::string refusal;
-    // Whether the refusal is a read of the configuration that failed, not
-    // something about what it holds.
-    bool readFailed = false;
-    // Whether the configuration is not well-formed as the check reads it:
-    // then nothing was written.
-    bool notWellFormed = false;
+    // Why a configuration that parsed could not be copied with its places,
+    // at a line counted from 1 as the parser counts lines, or 0; it names no
+    // file yet.
+    std::optional<Failure> refusal;
 };
 
 // Patches the configuration of `which` by element. `text` gives a source of

@@ -124,7 +124,7 @@ private:
     Places places_;
 };
 
-// The places of a configuration, found in one pass over `source`, in the
+// The places of a configuration, found in one walk over `source`, in the
 // order of their bytes, and what the patch adds to the exit status.
 struct FoundPlaces {
     WalkEnd walk;

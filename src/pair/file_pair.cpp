@@ -1,6 +1,6 @@
 #include "pair/file_pair.h"
 
-#include "pair/messages.h"
+#include "report/messages.h"
 #include "text/encoded_text.h"
 #include "text/line_reader.h"
 
@@ -89,7 +89,7 @@ std::string folderPath(const PairWay& way, std::size_t count)
     return path;
 }
 
-std::string_view whyConfigFailed(DiskError error)
+Wording whyConfigFailed(DiskError error)
 {
     switch (error) {
     case DiskError::link:
@@ -186,6 +186,13 @@ std::string endOfTextFailure(std::uintmax_t lost)
            std::string(lost == 1 ? message::endOfTextByteLost : message::endOfTextBytesLost);
 }
 
+// A refusal of the file at `line` in `what`, after which its result must not
+// be applied.
+Failure refusalAt(const std::string& namedConfig, std::size_t line, std::string what)
+{
+    return {FailureKind::refused, namedConfig, line, std::move(what), ResultFate::notPutInPlace};
+}
+
 // Tells the refusals of a rewrite, and what ended its text early. A refusal
 // of a line at or after the one that ended the text is told by what ended it.
 void reportRewrite(const std::string& namedConfig, const Refusals& refusals, const TextEnd& end,
@@ -202,36 +209,37 @@ void reportRewrite(const std::string& namedConfig, const Refusals& refusals, con
             break;
         }
         failures.push_back(
-            {FailureKind::refused, namedConfig, refusal.lineNumber, std::string(refusal.reason)});
+            refusalAt(namedConfig, refusal.lineNumber,
+                      std::string(refusal.reason) + std::string(message::lineRefused)));
     }
     if (end.fault) {
-        failures.push_back({FailureKind::refused, namedConfig, end.fault->lineNumber,
-                            std::string(message::notUtf16Here) + std::string(end.fault->what) +
-                                std::string(message::notUtf16HereEnd)});
+        failures.push_back(refusalAt(namedConfig, end.fault->lineNumber,
+                                     std::string(message::notUtf16Here) +
+                                         std::string(end.fault->what) +
+                                         std::string(message::notUtf16HereEnd)));
     }
     if (end.overlongLine) {
-        failures.push_back({FailureKind::refused, namedConfig, *end.overlongLine,
-                            std::string(message::lineLongerThan) +
-                                std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
-                                std::string(message::lineTooLong)});
+        failures.push_back(refusalAt(namedConfig, *end.overlongLine,
+                                     std::string(message::lineLongerThan) +
+                                         std::to_string(lineLimit / (std::size_t{1024} * 1024)) +
+                                         std::string(message::lineTooLong)));
     }
     if (end.lostAfterEnd) {
         failures.push_back(
-            {FailureKind::refused, namedConfig, end.lastLine, endOfTextFailure(*end.lostAfterEnd)});
+            refusalAt(namedConfig, end.lastLine, endOfTextFailure(*end.lostAfterEnd)));
     }
     if (end.readFailed) {
         failures.push_back(
-            {FailureKind::unreadable, namedConfig, end.lastLine, std::string(message::readFailed)});
+            failureOf(FailureKind::unreadable, namedConfig, end.lastLine, message::readFailed));
     }
     if (end.replacedInvalid) {
-        failures.push_back(
-            {FailureKind::refused, namedConfig, 0, std::string(message::valueNotUtf8)});
+        failures.push_back(failureOf(FailureKind::refused, namedConfig, 0, message::valueNotUtf8));
     }
 }
 
 // The refusal of a file in an encoding that is not patched; none for one
 // that is.
-std::optional<std::string_view> encodingRefused(FileEncoding encoding)
+std::optional<Wording> encodingRefused(FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::utf32:
@@ -263,12 +271,13 @@ FilePair::FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHand
 
 LineRewrite FilePair::rewrite(const LineMachine& machine, int unread, Failures& failures)
 {
-    const LineRewrite result = rewriteText(machine, unread, failures);
+    LineRewrite rewritten = rewriteText(machine, unread, failures);
     if (resultError_ != DiskError::none) {
         failures.push_back(
             {FailureKind::notCreated, namedResult_, 0, std::string(whyResultFailed(resultError_))});
+        rewritten.outcome = RewriteOutcome::failed;
     }
-    return result;
+    return rewritten;
 }
 
 LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failures& failures)
@@ -278,12 +287,12 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     encoding_ = encodingOf(file.peek(encodingPrefixSize));
     if (file.readFailed()) {
         failures.push_back(
-            {FailureKind::unreadable, namedConfig_, 0, std::string(message::readFailed)});
-        return {unread, 0};
+            failureOf(FailureKind::unreadable, namedConfig_, 0, message::readFailed));
+        return {RewriteOutcome::failed, unread};
     }
-    if (const std::optional<std::string_view> refusal = encodingRefused(encoding_)) {
-        failures.push_back({FailureKind::refused, namedConfig_, 0, std::string(*refusal)});
-        return {unread, 0};
+    if (const std::optional<Wording> refusal = encodingRefused(encoding_)) {
+        failures.push_back(failureOf(FailureKind::refused, namedConfig_, 0, *refusal));
+        return {RewriteOutcome::failed, unread};
     }
 
     DecodedText decoded(file, encoding_);
@@ -305,13 +314,17 @@ LineRewrite FilePair::rewriteText(const LineMachine& machine, int unread, Failur
     }
     end.readFailed = file.readFailed();
     reportRewrite(namedConfig_, refusals, end, failures);
-    const bool onlyLines = !end.fault && !end.overlongLine && !end.readFailed &&
+    const bool textWhole = !end.fault && !end.overlongLine && !end.readFailed &&
                            !end.replacedInvalid && !end.lostAfterEnd;
     if (writeFailed_) {
         failures.push_back(
-            {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
+            failureOf(FailureKind::writeFailed, namedResult_, 0, message::notWritten));
     }
-    return {result, onlyLines ? refusals.list().size() : 0};
+    if (!textWhole || writeFailed_) {
+        return {RewriteOutcome::failed, result};
+    }
+    return {refusals.empty() ? RewriteOutcome::served : RewriteOutcome::refusedForItsLayout,
+            result};
 }
 
 int FilePair::rewriteWhole(const WholeRewrite& rewrite, Failures& failures)
@@ -335,7 +348,7 @@ int FilePair::rewriteWhole(const WholeRewrite& rewrite, Failures& failures)
     } else if (fresh.writeFailed()) {
         writeFailed_ = true;
         failures.push_back(
-            {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
+            failureOf(FailureKind::writeFailed, namedResult_, 0, message::notWritten));
     }
     return patched;
 }
@@ -348,7 +361,7 @@ void FilePair::close(Failures& failures)
         // A result file may report at closing that bytes did not reach it,
         // though every line was written as it came.
         failures.push_back(
-            {FailureKind::writeFailed, namedResult_, 0, std::string(message::notWritten)});
+            failureOf(FailureKind::writeFailed, namedResult_, 0, message::notWritten));
     }
 }
 
@@ -389,8 +402,9 @@ PairOpening openPair(const Installation& installation, const PairPlace& place)
     Opened<FileHandle> config = disk.openConfig(*folder.folder, way.configName);
     opening.configFound = config.error != DiskError::missing;
     if (!config.ok() && opening.configFound) {
-        opening.failures.push_back({FailureKind::unreadable, namedPath(drive, place.config), 0,
-                                    std::string(whyConfigFailed(config.error))});
+        opening.failures.push_back(failureOf(FailureKind::unreadable,
+                                             namedPath(drive, place.config), 0,
+                                             whyConfigFailed(config.error)));
     }
     if (!config.ok() && !installation.resultsWithoutConfig) {
         return opening;
@@ -408,8 +422,8 @@ PairOpening openPair(const Installation& installation, const PairPlace& place)
         opening.failures.push_back({FailureKind::notCreated, namedPath(drive, place.result), 0,
                                     std::string(whyResultFailed(result.error))});
     } else if (result.handle.close() != DiskError::none) {
-        opening.failures.push_back({FailureKind::writeFailed, namedPath(drive, place.result), 0,
-                                    std::string(message::notWritten)});
+        opening.failures.push_back(failureOf(
+            FailureKind::writeFailed, namedPath(drive, place.result), 0, message::notWritten));
     }
     // A part of the installation that is not there is nothing to patch, so
     // nothing about its files is a failure.

@@ -6,7 +6,7 @@
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
-#include "pair/failure.h"
+#include "report/failure.h"
 #include "text/byte_source.h"
 #include "text/file_encoding.h"
 #include "text/refusals.h"
@@ -48,13 +48,24 @@ struct Installation {
 using LineMachine =
     std::function<int(LineReader& config, std::ostream& result, Refusals& refusals)>;
 
+// What a rewrite through a line machine came to.
+enum class RewriteOutcome {
+    // Nothing refused and nothing failed.
+    served,
+    // The machine refused lines for their layout, and nothing else went
+    // wrong: the failures that the rewrite added are those lines, each named
+    // by its number, and nothing else.
+    refusedForItsLayout,
+    // Anything else went wrong: the file's encoding, its text, a read or a
+    // write, the result file; lines refused besides are told too.
+    failed,
+};
+
 // What a rewrite through a line machine gave.
 struct LineRewrite {
+    RewriteOutcome outcome = RewriteOutcome::served;
     // What the patch adds to the exit status.
-    int result = 0;
-    // How many of the failures that it added are lines that the machine
-    // refused for their layout.
-    std::size_t linesRefused = 0;
+    int patchResult = 0;
 };
 
 // Rewrites a whole configuration file into its result in one go: `config`

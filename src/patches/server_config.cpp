@@ -26,7 +26,7 @@ bool isSectionOnOneLine(std::string_view line)
 
 constexpr std::string_view sectionOnOneLine =
     "the WFS section opens and closes on this line, so it can't get its CrsUri line: put "
-    "<WFS> and </WFS> on lines of their own; its result must not be applied";
+    "<WFS> and </WFS> on lines of their own";
 
 }  // namespace
 

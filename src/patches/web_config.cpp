@@ -261,11 +261,11 @@ bool holdsMoreThanItsSetting(std::string_view line)
 std::optional<std::string_view> unsoundSettingsLine(std::string_view line, bool replaced)
 {
     if (continuesOnNextLine(line)) {
-        return "the setting goes on to the next line; its result must not be applied";
+        return "the setting goes on to the next line";
     }
     if (replaced && holdsMoreThanItsSetting(line)) {
         return "the setting shares its line with other markup, which replacing the line would "
-               "lose: put the setting on a line of its own; its result must not be applied";
+               "lose: put the setting on a line of its own";
     }
     return std::nullopt;
 }

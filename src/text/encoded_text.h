@@ -1,8 +1,13 @@
 #pragma once
 
-// The one place where a file's encoding becomes the way its text is read and
-// written: the line rules and the check both see the text of a file as bytes,
-// which for a UTF-16 file are its UTF-8.
+// Where a file's encoding becomes the way its text is read and written: the
+// line rules, the check and patching by element all see the text of a file as
+// bytes, which for a UTF-16 file are its UTF-8. Other code still branches on
+// the encoding for what is its own: the pair refuses the encodings that are
+// not patched, the check's reader tells the parser the encoding and puts a
+// mark before a UTF-16 text (so patching by element counts its offsets after
+// that mark), and patching by element copies a UTF-16 file through an
+// encoder.
 
 #include "text/end_of_text.h"
 #include "text/file_encoding.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 // A line that can't be patched soundly, and why, in words that tell the
-// user what stands there. The reason is a text of the program's own.
+// user what stands there. The reason is a text of the program's own; what
+// becomes of the result is added where the refusal is told.
 struct Refusal {
     std::size_t lineNumber;
     std::string_view reason;

@@ -31,7 +31,7 @@ DocumentFacts factsOf(const std::string& document, FileEncoding encoding = FileE
 // The value of the setting "k", as the facts keep it.
 std::string valueOfK(const DocumentFacts& facts)
 {
-    EXPECT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+    EXPECT_EQ(facts.parse.reading, Reading::wellFormed) << facts.parse.words;
     const auto found = facts.keptSettings.find("k");
     if (found == facts.keptSettings.end() || !found->second.value) {
         ADD_FAILURE() << "no value of k";
@@ -123,7 +123,7 @@ TEST(DocumentFacts, ReadsAByteFileAsItDeclares)
             if (row.value) {
                 EXPECT_EQ(valueOfK(facts), *row.value);
             } else {
-                EXPECT_EQ(facts.reading, Reading::notWellFormed);
+                EXPECT_EQ(facts.parse.reading, Reading::notWellFormed);
             }
         }
     }
@@ -169,9 +169,9 @@ TEST(DocumentFacts, TellsWhereADocumentStopsBeingWellFormed)
         for (const DocumentFacts& facts :
              {factsOf(row.document, row.encoding),
               readWellFormedness(byteSourceOf(row.document), row.encoding)}) {
-            EXPECT_EQ(facts.reading, Reading::notWellFormed);
-            EXPECT_EQ(facts.failureLine, row.line);
-            EXPECT_EQ(facts.failure, row.failure);
+            EXPECT_EQ(facts.parse.reading, Reading::notWellFormed);
+            EXPECT_EQ(facts.parse.line, row.line);
+            EXPECT_EQ(facts.parse.words, row.failure);
         }
     }
 }
@@ -197,9 +197,9 @@ TEST(DocumentFacts, ADocumentEndsAtItsFirstCtrlZ)
         EXPECT_EQ(valueOfK(factsOf(utf16(document + ending.ending, ByteOrder::littleEndian),
                                    FileEncoding::utf16LittleEndian)),
                   "v");
-        EXPECT_EQ(
-            readWellFormedness(byteSourceOf(document + ending.ending), FileEncoding::bytes).reading,
-            Reading::wellFormed);
+        EXPECT_EQ(readWellFormedness(byteSourceOf(document + ending.ending), FileEncoding::bytes)
+                      .parse.reading,
+                  Reading::wellFormed);
     }
 }
 
@@ -209,7 +209,7 @@ TEST(DocumentFacts, WellFormednessAloneGathersNoFacts)
                                  "<WFS/><Database name=\"MYSQL\" enabled=\"true\"/></c>";
     const DocumentFacts all = factsOf(document);
     const DocumentFacts alone = readWellFormedness(byteSourceOf(document), FileEncoding::bytes);
-    EXPECT_EQ(alone.reading, Reading::wellFormed);
+    EXPECT_EQ(alone.parse.reading, Reading::wellFormed);
     EXPECT_EQ(all.settings.size() + all.appSettingsWithText.size() + all.wfsWithoutCrsUri.size() +
                   all.mysqlAccounts.size(),
               4U);
@@ -266,9 +266,9 @@ TEST(DocumentFacts, AFailedReadIsNoParseError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readDocumentFacts(failingAfter(c.before), c.encoding).reading,
+        EXPECT_EQ(readDocumentFacts(failingAfter(c.before), c.encoding).parse.reading,
                   Reading::readFailed);
-        EXPECT_EQ(readWellFormedness(failingAfter(c.before), c.encoding).reading,
+        EXPECT_EQ(readWellFormedness(failingAfter(c.before), c.encoding).parse.reading,
                   Reading::readFailed);
     }
 }
@@ -286,7 +286,7 @@ TEST(DocumentFacts, SettingsAreTheLastAddElementOfEachKeyAnywhere)
                                         "  <add value=\"no key\"/>\n"
                                         "  <!-- <add key=\"commented\" value=\"x\"/> -->\n"
                                         "</configuration>");
-    ASSERT_EQ(facts.reading, Reading::wellFormed);
+    ASSERT_EQ(facts.parse.reading, Reading::wellFormed);
     EXPECT_EQ(linesOf(facts.settings),
               (std::map<std::string, std::size_t>{{"k", 4}, {"other", 7}, {"bare", 8}}));
     EXPECT_EQ(facts.keptSettings.at("k").value, "last");
@@ -313,7 +313,7 @@ TEST(DocumentFacts, ReadAgainstKeysTellsWhichOfThemAreNamed)
         byteSourceOf("<c><add key=\"b\"/><!-- <add key=\"a\"/> --><add key=\"A\"/>\n"
                      "<add key=\"new\"/><add key=\"k\" value=\"2\"/></c>"),
         FileEncoding::bytes, {"k"}, config.settings);
-    ASSERT_EQ(result.reading, Reading::wellFormed);
+    ASSERT_EQ(result.parse.reading, Reading::wellFormed);
     std::map<std::string, bool> named;
     ASSERT_EQ(result.keysNamed.size(), config.settings.places());
     for (std::size_t place = 0; place < config.settings.places(); ++place) {
@@ -410,7 +410,7 @@ TEST(DocumentFacts, AccountsOfEnabledMysqlDatabases)
     for (const AccountCase& row : cases) {
         SCOPED_TRACE(row.name);
         const DocumentFacts facts = factsOf(row.document);
-        EXPECT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+        EXPECT_EQ(facts.parse.reading, Reading::wellFormed) << facts.parse.words;
         EXPECT_EQ(facts.mysqlAccounts, row.expected);
     }
 }
@@ -430,7 +430,7 @@ TEST(DocumentFacts, GathersFactsAcrossChunks)
     for (const std::size_t largestRead : {std::size_t{7}, SIZE_MAX}) {
         SCOPED_TRACE(largestRead);
         const DocumentFacts facts = factsOf(document, FileEncoding::bytes, largestRead);
-        ASSERT_EQ(facts.reading, Reading::wellFormed) << facts.failure;
+        ASSERT_EQ(facts.parse.reading, Reading::wellFormed) << facts.parse.words;
         EXPECT_EQ(facts.settings.size(), 20001U);
         EXPECT_EQ(linesOf(facts.settings).at("key19999"), 20002U);
         EXPECT_EQ(facts.keptSettings.at("k").value, std::string(100000, 'v'));

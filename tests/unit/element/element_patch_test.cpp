@@ -54,6 +54,12 @@ std::string messages(const CheckFindings& findings)
     return all;
 }
 
+// The refusal of a patch by element as it is told, without a file's name.
+std::string refusalOf(const ElementResult& outcome)
+{
+    return outcome.refusal ? messageOf(*outcome.refusal) : "";
+}
+
 struct LayoutCase {
     // The folder of tests/unit/element/fixtures that holds its config.xml and
     // expected.xml.
@@ -92,7 +98,7 @@ TEST(ElementPatch, PatchesEachLayoutIntoItsExpectedResult)
         const std::string& config = elementFixtures().at(folder + "/config.xml");
         const std::string& expected = elementFixtures().at(folder + "/expected.xml");
         const Patched whole = patched(row.which, config);
-        EXPECT_TRUE(whole.outcome.patched) << whole.outcome.refusal;
+        EXPECT_TRUE(whole.outcome.patched) << refusalOf(whole.outcome);
         EXPECT_EQ(whole.outcome.result, row.result);
         EXPECT_EQ(whole.result, expected);
         // A source that gives a byte at a time gives the same result.
@@ -116,9 +122,10 @@ struct RefusalCase {
     const char* name;
     ElementPatch which;
     std::string config;
+    // How the parse ended, where, and in what words.
+    Reading reading;
     std::size_t line;
-    // The start of the refusal's words.
-    std::string refusal;
+    std::string words;
 };
 
 TEST(ElementPatch, RefusesADocumentWithoutAPlaceForEveryChange)
@@ -131,22 +138,23 @@ TEST(ElementPatch, RefusesADocumentWithoutAPlaceForEveryChange)
         {"an element from an entity of the DOCTYPE", ElementPatch::web,
          entityDoctype + "<configuration>\n  <appSettings>\n    &release;\n  </appSettings>\n"
                          "</configuration>\n",
-         6, "an element comes from an entity of the DOCTYPE"},
+         Reading::elementFromEntity, 6, ""},
         {"an entity's element refused though it is no setting", ElementPatch::server,
-         "<!DOCTYPE c [<!ENTITY e '<x/>'>]>\n<c>\n<WFS/>&e;</c>", 3,
-         "an element comes from an entity of the DOCTYPE"},
+         "<!DOCTYPE c [<!ENTITY e '<x/>'>]>\n<c>\n<WFS/>&e;</c>", Reading::elementFromEntity, 3,
+         ""},
         {"a configuration that doesn't parse", ElementPatch::db,
-         "<DbConfig>\n  <Database name=\"MYSQL\" enabled=\"true\">\n</DbConfig>\n", 3,
-         "the configuration is not well-formed XML: mismatched tag"},
-        {"UTF-32 is not parsed", ElementPatch::web, std::string("\xFF\xFE\0\0", 4), 0,
-         "the configuration is not well-formed XML: an encoding that is not parsed"},
+         "<DbConfig>\n  <Database name=\"MYSQL\" enabled=\"true\">\n</DbConfig>\n",
+         Reading::notWellFormed, 3, "mismatched tag"},
+        {"UTF-32 is not parsed", ElementPatch::web, std::string("\xFF\xFE\0\0", 4),
+         Reading::notWellFormed, 0, "an encoding that is not parsed"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.name);
         const Patched refused = patched(row.which, row.config);
         EXPECT_FALSE(refused.outcome.patched);
-        EXPECT_EQ(refused.outcome.refusedLine, row.line);
-        EXPECT_EQ(refused.outcome.refusal.substr(0, row.refusal.size()), row.refusal);
+        EXPECT_EQ(refused.outcome.parse.reading, row.reading);
+        EXPECT_EQ(refused.outcome.parse.line, row.line);
+        EXPECT_EQ(refused.outcome.parse.words, row.words);
         EXPECT_EQ(refused.result, "");
     }
 }
@@ -167,7 +175,7 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
             return text.insert(text.find(before) + before.size(), comment + "\r\n");
         };
         const Patched result = patched(ElementPatch::web, padded(config));
-        EXPECT_TRUE(result.outcome.patched) << result.outcome.refusal;
+        EXPECT_TRUE(result.outcome.patched) << refusalOf(result.outcome);
         EXPECT_TRUE(result.result == padded(expected));
     }
 }
@@ -220,8 +228,9 @@ TEST(ElementPatch, ARereadThatFailsIsRefused)
             FileEncoding::bytes, result);
         EXPECT_EQ(sources, c.sources);
         EXPECT_FALSE(outcome.patched);
-        EXPECT_TRUE(outcome.readFailed);
-        EXPECT_EQ(outcome.refusal, "the configuration could not be read");
+        ASSERT_TRUE(outcome.refusal);
+        EXPECT_EQ(outcome.refusal->kind, FailureKind::unreadable);
+        EXPECT_EQ(refusalOf(outcome), "the configuration could not be read");
     }
 }
 

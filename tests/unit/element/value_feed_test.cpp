@@ -56,7 +56,7 @@ TEST(WebPlaceFeed, CopiesWithTheValuesFoundAlongTheWayAndHoldsFew)
         SCOPED_TRACE(largestRead);
         WebPlaces settings(release, false);
         ASSERT_TRUE(walkDocument(byteSourceOf(config, largestRead), FileEncoding::bytes, settings)
-                        .finished);
+                        .parse.wellFormed());
         const Places additions = settings.additions();
         ASSERT_EQ(additions.size(), 1U);
         const ByteSource walkBytes = byteSourceOf(config, largestRead);
@@ -69,7 +69,7 @@ TEST(WebPlaceFeed, CopiesWithTheValuesFoundAlongTheWayAndHoldsFew)
         std::ostringstream copy;
         copyWithPlaces(copyText, counted, found.walk.lineEnd, true, copy);
         EXPECT_TRUE(copy.str() == heldCopy.str());
-        EXPECT_TRUE(walk.end().finished);
+        EXPECT_TRUE(walk.end().parse.wellFormed());
         // A chunk of the parser's, 64 KiB, holds about 1,400 of these settings.
         EXPECT_LT(counted.mostHeld, 4000U);
         EXPECT_GT(counted.mostHeld, 0U);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <istream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -459,10 +460,52 @@ TEST(FilePair, RefusedLinesAreReportedByFileAndLine)
     const PairRun run = rewriteOn(disk, 'D', refuseMarkedLines);
     expectRun(run, true, true, {FailureKind::refused, FailureKind::refused});
     ASSERT_EQ(run.outcome.failures.size(), 2U);
-    EXPECT_EQ(messageOf(run.outcome.failures[0]), std::string(namedConfig) + ":2: it says so");
-    EXPECT_EQ(messageOf(run.outcome.failures[1]), std::string(namedConfig) + ":4: it says so");
+    EXPECT_EQ(messageOf(run.outcome.failures[0]),
+              std::string(namedConfig) + ":2: it says so; its result must not be applied");
+    EXPECT_EQ(messageOf(run.outcome.failures[1]),
+              std::string(namedConfig) + ":4: it says so; its result must not be applied");
     // The result is still written as the rewrite made it.
     EXPECT_EQ(disk.fileAt(result), "ok\r\nrefuse\r\nok\r\nrefuse this too\r\n\r\n");
+}
+
+// A rewrite is refused for its layout only when the lines refused are all
+// that went wrong: the run patches such a file by element instead, which
+// would hide any other failure.
+TEST(FilePair, ARewriteIsRefusedForItsLayoutOnlyWhenNothingElseWentWrong)
+{
+    const struct {
+        const char* name;
+        std::string config;
+        // A step of the disk that fails for a file, when any does.
+        std::optional<DiskStep> failing;
+        const char* failingName;
+        RewriteOutcome outcome;
+    } cases[] = {
+        {"nothing refused", "ok\n", std::nullopt, "", RewriteOutcome::served},
+        {"lines refused", "ok\nrefuse\n", std::nullopt, "", RewriteOutcome::refusedForItsLayout},
+        {"a write failed besides", "refuse\n", DiskStep::write, "output2.txt",
+         RewriteOutcome::failed},
+        {"the result not created besides", "refuse\n", DiskStep::openResult, "output2.txt",
+         RewriteOutcome::failed},
+        {"a read failed besides", "refuse\n", DiskStep::read, "DbConfig.xml",
+         RewriteOutcome::failed},
+        {"bytes lost after a Ctrl-Z besides", "refuse\n\x1Ax", std::nullopt, "",
+         RewriteOutcome::failed},
+        {"a write failed alone", "ok\n", DiskStep::write, "output2.txt", RewriteOutcome::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisk disk;
+        disk.addFile(config, c.config);
+        if (c.failing) {
+            disk.failStep(*c.failing, c.failingName);
+        }
+        PairOpening opening = openPair(Installation{disk, 'D'}, dbFiles);
+        ASSERT_TRUE(opening.pair);
+        Failures failures;
+        EXPECT_EQ(opening.pair->rewrite(refuseMarkedLines, 0, failures).outcome, c.outcome);
+        EXPECT_EQ(failures.empty(), c.outcome == RewriteOutcome::served);
+    }
 }
 
 TEST(FilePair, InvalidUtf16EndsTheTextThereAndIsReportedAtItsLine)

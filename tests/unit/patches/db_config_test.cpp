@@ -199,16 +199,16 @@ TEST(DbConfigPatch, ARefusalSaysWhatStandsThereAndWhatToDo)
     } cases[] = {
         {"tags on the line that opens the entry", lf({marker + "<password>", "b", closing}), 1,
          "the MYSQL entry's opening line holds <user>, <password> or </Database> too, which the "
-         "patch passes over: put them on lines of their own; its result must not be applied"},
+         "patch passes over: put them on lines of their own"},
         {"the user name on its tag line", lf({marker, "<user>root</user>", "b", closing}), 2,
          "the user name stands on the <user> line, so the line after it would be lost: put the "
-         "value on a line of its own; its result must not be applied"},
+         "value on a line of its own"},
         {"the password on its tag line", lf({marker, "<password>b</password>", "b", closing}), 2,
          "the password stands on the <password> line, so the line after it would be lost: put "
-         "the value on a line of its own; its result must not be applied"},
+         "the value on a line of its own"},
         {"markup on a value line", lf({marker, "<user>", "<name>root</name>", closing}), 3,
          "the line after <user> or <password> holds markup, not the value alone, and would be "
-         "lost: put the value on a line of its own; its result must not be applied"},
+         "lost: put the value on a line of its own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,186 @@
+#pragma once
+
+// What the user is told: the words of every failure that the run reports,
+// in one place, but for the reasons of the line machines' refusals and the
+// check's findings, which stand beside their rules. Each is plain ASCII and
+// follows the path (and line) of the file that it concerns. Where a failure
+// says what became of its result, its words leave that out (`Wording`), and
+// it is worded for the run when the failure is told.
+
+#include "report/failure.h"
+
+#include <string>
+#include <string_view>
+
+// The path of a file on drive `letter` as it is named to the user, the same on
+// every platform: the letter followed by `fixedText`, as on Windows. It is
+// plain ASCII: a byte that is no printable ASCII character, as a drive letter
+// may be, is shown as \xNN.
+std::string namedPath(char letter, std::string_view fixedText);
+
+namespace message {
+
+inline constexpr std::string_view folderIsLink =
+    "this folder is a link, a junction or a mount point, or leads elsewhere: nothing below it "
+    "is read or written; someone may have tampered with the installation";
+inline constexpr std::string_view folderUnopenable =
+    "this folder can't be opened: nothing below it is "
+    "read or written";
+inline constexpr Wording openFailed{
+    "can't be opened for reading and writing (no permission, read-only, or locked by another "
+    "program); ",
+    ResultFate::empty};
+inline constexpr Wording configIsLink{
+    "is a symbolic link, not the file itself: it is not read, and ", ResultFate::empty,
+    "; someone may have tampered with the installation"};
+inline constexpr Wording configIsFolder{"is a folder, not a file: ", ResultFate::empty};
+inline constexpr Wording configIsNoFile{
+    "is a FIFO, a device or a socket, not a file: it is not read, and ", ResultFate::empty};
+inline constexpr Wording configHasOtherNames{
+    "has other names too (a hard link): it is not read, and ", ResultFate::empty,
+    "; someone may have tampered with the installation"};
+inline constexpr Wording readFailed{"reading it failed here, before its end; its result ",
+                                    ResultFate::notPutInPlace};
+// Around the line limit, in MiB.
+inline constexpr std::string_view lineLongerThan = "this line is longer than ";
+inline constexpr std::string_view lineTooLong =
+    " MiB, which is more than the program holds: the result holds the file only up to the line "
+    "before it and ";
+inline constexpr std::string_view resultIsLink =
+    "a symbolic link stands at the result file's name: it is left as it is and nothing is "
+    "written; someone may have tampered with the installation";
+inline constexpr std::string_view resultIsFolder =
+    "a folder stands at the result file's name: it is left as it is and nothing is written";
+inline constexpr std::string_view resultIsNoFile =
+    "a FIFO, a device or a socket stands at the result file's name: it is left as it is and "
+    "nothing is written";
+inline constexpr std::string_view resultHasOtherNames =
+    "the file at the result file's name has other names too (a hard link): it is left as it is "
+    "and nothing is written; someone may have tampered with the installation";
+inline constexpr std::string_view resultAppeared =
+    "something appeared at the result file's name while it was being created: nothing is "
+    "written; someone may be tampering with the installation";
+inline constexpr std::string_view notCreated =
+    "the result file can't be created or emptied (read-only, or no permission)";
+inline constexpr Wording notWritten{"writing the result file failed (a full disk?); ",
+                                    ResultFate::holdsPart};
+inline constexpr Wording utf32Refused{
+    "the file is in UTF-32, which can't be patched: save it as UTF-8 or UTF-16; ",
+    ResultFate::leftEmpty};
+inline constexpr Wording unmarkedUtf16Refused{
+    "the file is in UTF-16 without a byte-order mark, which can't be patched safely: save it "
+    "with its mark, or as UTF-8; ",
+    ResultFate::leftEmpty};
+inline constexpr Wording valueNotUtf8{
+    "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
+    "file; its result ",
+    ResultFate::notPutInPlace};
+// After the reason why a line machine refused a line.
+inline constexpr std::string_view lineRefused = "; its result ";
+
+// Around the count of bytes that follow a Ctrl-Z.
+inline constexpr std::string_view endOfTextHere =
+    "a Ctrl-Z (the byte 0x1A, U+001A in UTF-16) ends the file's text here, and the ";
+inline constexpr std::string_view endOfTextByteLost =
+    " byte after it would be lost: remove the Ctrl-Z, or what follows it; its result ";
+inline constexpr std::string_view endOfTextBytesLost =
+    " bytes after it would be lost: remove the Ctrl-Z, or what follows it; its result ";
+inline constexpr std::string_view notUtf16Here = "not valid UTF-16 here (";
+inline constexpr std::string_view notUtf16HereEnd =
+    "); the result holds the file only up to this point and ";
+// After what the check of a result found short in it.
+inline constexpr std::string_view resultRefused = "; the result ";
+inline constexpr std::string_view noDrive =
+    "DRIVE is empty, so it names no drive, and no configuration file was looked for; nothing "
+    "was patched";
+inline constexpr std::string_view nothingFound =
+    "none of the portal's configuration files is in this folder; nothing was patched";
+inline constexpr std::string_view resultNotRemoved =
+    "the result of this failed run could not be removed; delete it by hand";
+
+// Patching by element.
+inline constexpr std::string_view configurationUnread = "the configuration could not be read";
+inline constexpr Wording elementFromEntity{
+    "an element comes from an entity of the DOCTYPE and has no place of its own in the file "
+    "to be patched at; its result ",
+    ResultFate::notPutInPlace};
+// Around the line limit, in MiB.
+inline constexpr std::string_view copiedLineLongerThan = "the line is longer than ";
+inline constexpr std::string_view copiedLineTooLong =
+    " MiB, the longest line that is patched; its result ";
+inline constexpr Wording copiedValueNotUtf8{
+    "a value is not UTF-8 and can't be written as UTF-16; its result ", ResultFate::notPutInPlace};
+// Around what the UTF-16 decoder says of a code unit.
+inline constexpr std::string_view notUtf16 = "not valid UTF-16 (";
+inline constexpr std::string_view notUtf16End = ")";
+
+// Why a document is not well-formed, besides the parser's own words.
+inline constexpr std::string_view encodingNotParsed = "an encoding that is not parsed";
+inline constexpr std::string_view noParser = "no memory for the parser";
+
+// One run at a time, and the journal of a run that puts its results in place.
+inline constexpr std::string_view anotherRun =
+    "another run of confpatch is patching this installation: nothing was done; run again once "
+    "it has ended";
+inline constexpr std::string_view lockIsNoFile =
+    "a link, a folder or a file with other names stands at the name of the lock file that "
+    "keeps two runs apart: it is left as it is and nothing was done; someone may have tampered "
+    "with the installation";
+inline constexpr std::string_view lockNotOpened =
+    "the lock file that keeps two runs apart can't be created or opened (no permission?): "
+    "nothing was done";
+inline constexpr std::string_view journalIsNoFile =
+    "a link, a folder or a file with other names stands at the journal's name: it is left as "
+    "it is and nothing was done; someone may have tampered with the installation";
+inline constexpr std::string_view journalUnreadable =
+    "the journal of a stopped run can't be read as one, so nothing was undone and nothing was "
+    "done: look at it, put back what it names by hand, and delete it";
+inline constexpr std::string_view journalNotWritten =
+    "writing the journal failed (a full disk?), so no configuration file was replaced";
+inline constexpr std::string_view journalNotRemoved =
+    "every result is in place, but the journal could not be removed: the next run will undo "
+    "this one as a stopped run; delete the journal to keep the results";
+inline constexpr std::string_view undoLeftAlone =
+    ": the stopped run is not undone and nothing was done; the journal stays, and says what "
+    "that run did";
+inline constexpr std::string_view undoFailed =
+    "undoing the stopped run that the journal names failed while ";
+inline constexpr std::string_view undoFailedEnd =
+    "; the journal stays, and the next run tries again";
+
+// The log of a run (--log FILE).
+inline constexpr std::string_view logIsLink =
+    "a symbolic link stands at the log's name: it is left as it is and nothing was done";
+inline constexpr std::string_view logIsFolder =
+    "a folder stands at the log's name: it is left as it is and nothing was done";
+inline constexpr std::string_view logIsNoFile =
+    "a FIFO, a device or a socket stands at the log's name: it is left as it is and nothing "
+    "was done";
+inline constexpr std::string_view logHasOtherNames =
+    "the file at the log's name has other names too (a hard link): it is left as it is and "
+    "nothing was done";
+inline constexpr std::string_view logNotOpened =
+    "the log can't be created or opened to append to (no such folder, or no permission): "
+    "nothing was done";
+inline constexpr std::string_view logNotWritten =
+    "writing the log failed (a full disk?): it lacks lines of this run, which the exit status "
+    "and the messages here tell in full";
+// What an exit status means, as the log's last line tells it.
+inline constexpr std::string_view statusGood =
+    "good: every configuration file found was patched; apply the results";
+inline constexpr std::string_view statusApplied =
+    "good: every configuration file found was patched, and the results are in place";
+inline constexpr std::string_view statusUsage =
+    "the command line is wrong: a value that can't stand in an XML attribute; nothing was done";
+inline constexpr std::string_view statusRefused =
+    "a file can't be patched soundly, or its result does not hold what the release needs";
+inline constexpr std::string_view statusUnreadable =
+    "a configuration file can't be read, or none was found";
+inline constexpr std::string_view statusNotCreated =
+    "a result file, or the journal, can't be created";
+inline constexpr std::string_view statusNotWritten =
+    "writing a result file, or putting it in place, failed";
+inline constexpr std::string_view statusLocked =
+    "another run is patching this installation; nothing was done";
+
+}  // namespace message
