@@ -1,11 +1,11 @@
 #include "driver/run_sequence.h"
 
+#include "apply/put_in_place.h"
+#include "apply/run_lock.h"
+#include "apply/stopped_run.h"
 #include "driver/patched_files.h"
 #include "pair/file_pair.h"
 #include "pair/messages.h"
-#include "pair/put_in_place.h"
-#include "pair/run_lock.h"
-#include "pair/stopped_run.h"
 
 #include <algorithm>
 #include <optional>

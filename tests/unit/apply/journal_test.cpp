@@ -1,7 +1,7 @@
 // The journal's text: what a run writes is what the next run reads, and a
 // text that is not a journal of this program, or names other files, is none.
 
-#include "pair/journal.h"
+#include "apply/journal.h"
 
 #include <gtest/gtest.h>
 

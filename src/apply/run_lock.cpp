@@ -1,6 +1,6 @@
-#include "pair/run_lock.h"
+#include "apply/run_lock.h"
 
-#include "pair/journal.h"
+#include "apply/journal.h"
 #include "pair/messages.h"
 
 LockTaking takeRunLock(Disk& disk, DriveLetter drive, const PairPlace& place)

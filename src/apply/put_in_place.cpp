@@ -1,8 +1,8 @@
-#include "pair/put_in_place.h"
+#include "apply/put_in_place.h"
 
-#include "pair/journal.h"
+#include "apply/journal.h"
+#include "apply/sha256.h"
 #include "pair/messages.h"
-#include "pair/sha256.h"
 
 #include <algorithm>
 #include <optional>

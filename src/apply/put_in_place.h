@@ -4,10 +4,10 @@
 // backup of each, all or nothing; or, after a failed run, taking away the
 // results that it wrote.
 
+#include "apply/journal.h"
 #include "disk/disk.h"
 #include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/journal.h"
 
 #include <vector>
 

@@ -23,10 +23,10 @@
 // A pair without digests is one whose result the run may have begun to
 // write, and whose configuration file it had not touched yet.
 
+#include "apply/sha256.h"
 #include "disk/disk.h"
 #include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/sha256.h"
 
 #include <optional>
 #include <string>

@@ -3,10 +3,10 @@
 // Undoing what a stopped run left, as its journal says (journal.h), before a
 // run does anything else.
 
+#include "apply/run_lock.h"
 #include "disk/disk.h"
 #include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/run_lock.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "pair/stopped_run.h"
+#include "apply/stopped_run.h"
 
-#include "pair/journal.h"
+#include "apply/journal.h"
+#include "apply/sha256.h"
 #include "pair/messages.h"
-#include "pair/sha256.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "pair/journal.h"
+#include "apply/journal.h"
 
 #include "pair/messages.h"
 

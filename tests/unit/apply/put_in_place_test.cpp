@@ -1,9 +1,9 @@
 // Putting results in place of their configuration files: all or nothing, with
 // a backup of each, and nothing lost at whatever step a run fails or stops.
 
+#include "apply/put_in_place.h"
 #include "disk/fake_disk.h"
 #include "pair/file_pair.h"
-#include "pair/put_in_place.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
