@@ -229,26 +229,16 @@ std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive,
 {
     const std::string_view place = pair.entry->place.config;
     pair.folderPath = std::string(place.substr(0, place.rfind('\\')));
-    std::string_view rest = pathFromFirstFolder(place);
-    Folder folder = *lock.folder;
-    std::string walked = firstFolderOf(pair.entry->place);
-    there = false;
-    for (std::size_t slash = rest.find('\\'); slash != std::string_view::npos;
-         slash = rest.find('\\')) {
-        walked += "\\" + std::string(rest.substr(0, slash));
-        const Opened<Folder> below = disk.openFolder(folder, rest.substr(0, slash));
-        if (below.error == DiskError::missing || below.error == DiskError::notFolder) {
-            return std::nullopt;
-        }
-        if (!below.ok()) {
-            return undoFailure(namedPath(drive, walked), std::string(message::folderUnopenable) +
-                                                             std::string(message::undoLeftAlone));
-        }
-        folder = below.handle;
-        rest.remove_prefix(slash + 1);
+    const FolderOnTheWay folder = ::openFolderOf(disk, lock.first, pair.entry->place);
+    there = folder.folder.has_value();
+    if (folder.error != DiskError::none) {
+        return undoFailure(namedPath(drive, folder.failedAt),
+                           std::string(message::folderUnopenable) +
+                               std::string(message::undoLeftAlone));
     }
-    pair.folder = folder;
-    there = true;
+    if (there) {
+        pair.folder = *folder.folder;
+    }
     return std::nullopt;
 }
 
@@ -315,18 +305,18 @@ Failures planAll(Disk& disk, const RunLock& lock, char drive,
 Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
                         const std::vector<PairPlace>& known)
 {
-    if (!lock.folder) {
+    if (!lock.first.folder) {
         return {};
     }
-    const Folder folder = *lock.folder;
-    const std::string named = lock.namedFolder + "\\" + std::string(journalName);
+    const Folder folder = *lock.first.folder;
+    const std::string named = lock.first.named + "\\" + std::string(journalName);
     // A journal that a stopped run left half written: that run had changed
     // nothing that its journal before, if any, does not name.
     const Opened<FileHandle> newJournal = disk.openExisting(folder, newJournalName);
     if (newJournal.error != DiskError::missing &&
         (!newJournal.ok() ||
          disk.remove(folder, newJournal.handle.file(), newJournalName) != DiskError::none)) {
-        return {undoFailure(lock.namedFolder + "\\" + std::string(newJournalName),
+        return {undoFailure(lock.first.named + "\\" + std::string(newJournalName),
                             std::string(message::undoFailed) + "removing it" +
                                 std::string(message::undoFailedEnd))};
     }

@@ -147,7 +147,7 @@ Failures beginRun(Disk& disk, const RunRequest& request, const RunLock& lock, Jo
         !undone.empty()) {
         return undone;
     }
-    if (request.mode != RunMode::apply || !lock.folder) {
+    if (request.mode != RunMode::apply || !lock.first.folder) {
         return {};
     }
     std::vector<JournalPair> pairs;
@@ -174,12 +174,12 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         tell(messages, {*taking.failure}, request.mode);
         return exitStatusOf(0, {*taking.failure});
     }
-    Journal journal(disk, taking.lock.folder, taking.lock.namedFolder);
+    Journal journal(disk, taking.lock.first.folder, taking.lock.first.named);
     if (const Failures begun = beginRun(disk, request, taking.lock, journal); !begun.empty()) {
         tell(messages, begun, request.mode);
         return exitStatusOf(0, begun);
     }
-    const Installation installation{disk, request.drive, !applying};
+    const Installation installation{disk, request.drive, taking.lock.first, !applying};
     ReleaseWork release{request.release, {}};
     RunSoFar run;
     // Every patch runs, whatever failed before it: the installer decides on

@@ -44,7 +44,8 @@ std::vector<FilePair> writtenOn(FakeDisk& disk)
 {
     std::vector<FilePair> written;
     for (const PairPlace* files : {&webFiles, &dbFiles}) {
-        PairOpening opening = openPair(Installation{disk, 'D', false}, *files);
+        PairOpening opening =
+            openPair(Installation{disk, 'D', openFirstFolder(disk, 'D', *files), false}, *files);
         EXPECT_TRUE(opening.failures.empty());
         if (opening.pair) {
             opening.pair->rewrite(patchLines, 0, opening.failures);
