@@ -1,5 +1,6 @@
 #include "apply/journal.h"
 
+#include "apply/steps.h"
 #include "pair/messages.h"
 
 #include <sstream>
@@ -9,15 +10,21 @@ namespace {
 constexpr std::string_view header = "confpatch journal 1";
 
 // What the journal tells whoever finds it, as lines of comment.
-constexpr std::string_view guidance =
-    "# A run of confpatch was putting its results in place of the configuration\n"
-    "# files below, in this folder, and had not ended: it was stopped, or it is\n"
-    "# still running. The next run of confpatch undoes what it did before anything\n"
-    "# else. By hand, for each pair: where the configuration file holds its result\n"
-    "# (SHA-256 \"result\"), rename NAME.bak to NAME; where NAME.bak.old is there,\n"
-    "# rename it to NAME.bak; delete NAME.bak.tmp and the result file; then delete\n"
-    "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
-    "# \"backup\" that of its NAME.bak before the run (none: there was none).\n";
+std::string guidance()
+{
+    const StepNames names = stepNamesOf("NAME", "");
+    return "# A run of confpatch was putting its results in place of the configuration\n"
+           "# files below, in this folder, and had not ended: it was stopped, or it is\n"
+           "# still running. The next run of confpatch undoes what it did before anything\n"
+           "# else. By hand, for each pair: where the configuration file holds its result\n"
+           "# (SHA-256 \"result\"), rename " +
+           names.backup + " to " + names.config + "; where " + names.oldBackup +
+           " is there,\n# rename it to " + names.backup + "; delete " + names.newBackup +
+           " and the result file; then delete\n"
+           "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
+           "# \"backup\" that of its " +
+           names.backup + " before the run (none: there was none).\n";
+}
 
 std::string digestLine(std::string_view key, const Sha256Digest& digest)
 {
@@ -94,7 +101,7 @@ std::string_view pathFromFirstFolder(std::string_view path)
 
 std::string journalText(const std::vector<JournalPair>& pairs)
 {
-    std::string text = std::string(header) + "\n" + std::string(guidance);
+    std::string text = std::string(header) + "\n" + guidance();
     for (const JournalPair& pair : pairs) {
         text += "pair " + std::string(pathFromFirstFolder(pair.place.config)) + " " +
                 std::string(pathFromFirstFolder(pair.place.result)) + "\n";

@@ -37,7 +37,7 @@
 inline constexpr std::string_view lockFileName = "confpatch.lock";
 inline constexpr std::string_view journalName = "confpatch.journal";
 // A journal being written, renamed to `journalName` once it is whole.
-inline constexpr std::string_view newJournalName = "confpatch.journal.tmp";
+inline const std::string newJournalName = std::string(journalName) + ".tmp";
 
 // The longest journal that is read: three pairs take well under a KiB.
 inline constexpr std::size_t longestJournal = std::size_t{64} * 1024;

@@ -2,6 +2,7 @@
 
 #include "apply/journal.h"
 #include "apply/sha256.h"
+#include "apply/steps.h"
 #include "pair/messages.h"
 
 #include <optional>
@@ -17,17 +18,14 @@ struct Found {
 };
 
 // One pair of the journal: where its files stand, what stands there, and
-// the steps that undo the run.
+// the steps of `pairSteps` that the stopped run took and that are undone.
 struct PairUndo {
     const JournalPair* entry = nullptr;
     Folder folder;
     std::string folderPath;
-    std::string config, backup, newBackup, oldBackup, result;
+    StepNames names;
     Found configFile, backupFile, oldBackupFile;
-    bool restoreConfig = false;
-    bool removeBackup = false;
-    bool restoreOldBackup = false;
-    bool removeOldBackup = false;
+    StepsTaken toUndo;
 };
 
 Failure undoFailure(const std::string& path, const std::string& what)
@@ -83,6 +81,7 @@ public:
 private:
     Failures planBackup(PairUndo& pair, const PairDigests& digests) const;
     std::optional<std::string> removeLeftover(PairUndo& pair, const std::string& name);
+    std::optional<std::string> undoStep(PairUndo& pair, const StepRow& row);
 
     Disk& disk_;
     char drive_;
@@ -96,7 +95,7 @@ bool holds(const Found& found, const Sha256Digest& digest)
 Failures Undoing::plan(PairUndo& pair)
 {
     Failures failures;
-    if (std::optional<Failure> failure = find(pair, pair.config, pair.configFile)) {
+    if (std::optional<Failure> failure = find(pair, pair.names.config, pair.configFile)) {
         failures.push_back(*failure);
     }
     // A pair without digests: the run had not come to its configuration
@@ -104,8 +103,8 @@ Failures Undoing::plan(PairUndo& pair)
     if (!pair.entry->digests) {
         return failures;
     }
-    for (auto [name, found] : {std::pair{&pair.backup, &pair.backupFile},
-                               std::pair{&pair.oldBackup, &pair.oldBackupFile}}) {
+    for (auto [name, found] : {std::pair{&pair.names.backup, &pair.backupFile},
+                               std::pair{&pair.names.oldBackup, &pair.oldBackupFile}}) {
         if (std::optional<Failure> failure = find(pair, *name, *found)) {
             failures.push_back(*failure);
         }
@@ -116,33 +115,36 @@ Failures Undoing::plan(PairUndo& pair)
     const PairDigests& digests = *pair.entry->digests;
     const std::string asItWas = "the configuration file as it was before the stopped run";
     if (holds(pair.configFile, digests.result) && !holds(pair.configFile, digests.config)) {
-        pair.restoreConfig = true;
+        pair.toUndo.add(Step::replaceConfig);
         if (!holds(pair.backupFile, digests.config)) {
-            return {unexpected(pair, pair.backup, pair.backupFile,
-                               asItWas + ", which " + pair.config +
+            return {unexpected(pair, pair.names.backup, pair.backupFile,
+                               asItWas + ", which " + pair.names.config +
                                    " holds the result of and is to be brought back from here")};
         }
     } else if (!holds(pair.configFile, digests.config)) {
-        return {unexpected(pair, pair.config, pair.configFile, asItWas + ", or that run's result")};
+        return {unexpected(pair, pair.names.config, pair.configFile,
+                           asItWas + ", or that run's result")};
     }
     return planBackup(pair, digests);
 }
 
-// Step 2: what becomes of NAME.bak and NAME.bak.old.
+// Step 2: what becomes of NAME.bak and its old backup.
 Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
 {
     // NAME.bak as it stands once the configuration file is brought back.
-    const bool backupThere = pair.backupFile.held && !pair.restoreConfig;
+    const bool backupThere = pair.backupFile.held && !pair.toUndo.has(Step::replaceConfig);
     const bool oldThere = pair.oldBackupFile.held.has_value();
     if (backupThere && digests.backup && holds(pair.backupFile, *digests.backup)) {
-        // Never replaced: a NAME.bak.old beside it is a copy that the run
+        // Never replaced: an old backup beside it is a copy that the run
         // may have left half made.
-        pair.removeOldBackup = oldThere;
+        if (oldThere) {
+            pair.toUndo.add(Step::keepEarlierBackup);
+        }
         return {};
     }
     if (backupThere && !holds(pair.backupFile, digests.config)) {
-        return {unexpected(pair, pair.backup, pair.backupFile,
-                           digests.backup ? "the " + pair.backup +
+        return {unexpected(pair, pair.names.backup, pair.backupFile,
+                           digests.backup ? "the " + pair.names.backup +
                                                 " from before the stopped run, or the "
                                                 "configuration file as it was before that run"
                                           : "the configuration file as it was before the "
@@ -150,16 +152,22 @@ Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
     }
     // NAME.bak is the run's copy of the configuration file, or gone.
     if (!digests.backup) {
-        pair.removeBackup = backupThere;
-        pair.removeOldBackup = oldThere;
+        // There was no NAME.bak before: the run's goes, and an old backup
+        // that something else left with it.
+        if (backupThere) {
+            pair.toUndo.add(Step::replaceBackup);
+        }
+        if (oldThere) {
+            pair.toUndo.add(Step::keepEarlierBackup);
+        }
     } else if (oldThere) {
         if (!holds(pair.oldBackupFile, *digests.backup)) {
-            return {unexpected(pair, pair.oldBackup, pair.oldBackupFile,
-                               "the " + pair.backup +
+            return {unexpected(pair, pair.names.oldBackup, pair.oldBackupFile,
+                               "the " + pair.names.backup +
                                    " from before the stopped run, which is to be brought back "
                                    "from here")};
         }
-        pair.restoreOldBackup = true;
+        pair.toUndo.add(Step::replaceBackup);
     }
     // Else the run had removed its copy of the earlier NAME.bak already, in
     // its last steps: NAME.bak holds the configuration file as it was.
@@ -179,33 +187,56 @@ std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::st
     return "removing " + name;
 }
 
+std::optional<std::string> Undoing::undoStep(PairUndo& pair, const StepRow& row)
+{
+    const std::string& made = nameOf(pair.names, row.makes);
+    switch (row.step) {
+    case Step::replaceConfig:
+        // NAME.bak holds the configuration file as it was. Windows replaces
+        // no file that is open.
+        pair.configFile.file.close();
+        if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.names.backup, made) !=
+            DiskError::none) {
+            return "bringing " + made + " back from " + pair.names.backup;
+        }
+        pair.backupFile.file.close();
+        break;
+    case Step::replaceBackup:
+        if (!pair.entry->digests->backup) {
+            if (disk_.remove(pair.folder, pair.backupFile.file.file(), made) != DiskError::none) {
+                return "removing " + made + ", which the stopped run made";
+            }
+            break;
+        }
+        pair.backupFile.file.close();
+        if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.names.oldBackup, made) !=
+            DiskError::none) {
+            return "bringing " + made + " back from " + pair.names.oldBackup;
+        }
+        break;
+    case Step::keepEarlierBackup:
+        if (disk_.remove(pair.folder, pair.oldBackupFile.file.file(), made) != DiskError::none) {
+            return "removing " + made;
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Undoing::act(PairUndo& pair)
 {
-    if (pair.restoreConfig) {
-        // Windows replaces no file that is open.
-        pair.configFile.file.close();
-        if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.backup, pair.config) !=
-            DiskError::none) {
-            return "bringing " + pair.config + " back from " + pair.backup;
-        }
-        pair.backupFile.file.close();
-    }
-    if (pair.removeBackup &&
-        disk_.remove(pair.folder, pair.backupFile.file.file(), pair.backup) != DiskError::none) {
-        return "removing " + pair.backup + ", which the stopped run made";
-    }
-    if (pair.restoreOldBackup) {
-        pair.backupFile.file.close();
-        if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.oldBackup,
-                         pair.backup) != DiskError::none) {
-            return "bringing " + pair.backup + " back from " + pair.oldBackup;
+    // The steps that the stopped run took, the last first.
+    for (auto row = std::rbegin(pairSteps); row != std::rend(pairSteps); ++row) {
+        if (pair.toUndo.has(row->step)) {
+            if (std::optional<std::string> failed = undoStep(pair, *row)) {
+                return failed;
+            }
         }
     }
-    if (pair.removeOldBackup && disk_.remove(pair.folder, pair.oldBackupFile.file.file(),
-                                             pair.oldBackup) != DiskError::none) {
-        return "removing " + pair.oldBackup;
-    }
-    for (const std::string* leftover : {&pair.newBackup, &pair.result}) {
+    // What the run left: its copy of the configuration file, and its result.
+    for (const std::string* leftover : {&pair.names.newBackup, &pair.names.result}) {
         if (std::optional<std::string> failed = removeLeftover(pair, *leftover)) {
             return failed;
         }
@@ -246,11 +277,8 @@ PairUndo pairUndoOf(const JournalPair& entry)
 {
     PairUndo pair;
     pair.entry = &entry;
-    pair.config = nameAfterFolder(entry.place.config);
-    pair.backup = pair.config + ".bak";
-    pair.newBackup = pair.config + ".bak.tmp";
-    pair.oldBackup = pair.config + ".bak.old";
-    pair.result = nameAfterFolder(entry.place.result);
+    pair.names =
+        stepNamesOf(nameAfterFolder(entry.place.config), nameAfterFolder(entry.place.result));
     return pair;
 }
 

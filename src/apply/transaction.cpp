@@ -28,6 +28,7 @@ Failures Transaction::begin(const std::vector<PairPlace>& written, bool journale
         return {};
     }
     std::vector<JournalPair> pairs;
+    pairs.reserve(written.size());
     for (const PairPlace& place : written) {
         pairs.push_back({place, std::nullopt});
     }
