@@ -267,10 +267,10 @@ bool takeStage(Disk& disk, std::vector<Placing>& placings, Stage stage)
 // What the journal holds of each pair before the first step: the digests of
 // its configuration file, its result and its earlier NAME.bak. A NAME.bak
 // that can't be read is recorded as none: putting in place fails on it.
-std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
-                                                       const std::vector<Placing>& placings)
+std::optional<std::vector<JournalEntry>> journalPairsOf(Disk& disk,
+                                                        const std::vector<Placing>& placings)
 {
-    std::vector<JournalPair> entries;
+    std::vector<JournalEntry> entries;
     for (const Placing& placing : placings) {
         FilePair& pair = *placing.pair;
         const std::optional<FileDigest> config = digestOfFile(pair.config());
@@ -278,7 +278,7 @@ std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
         if (!config || !result) {
             return std::nullopt;
         }
-        PairDigests digests{config->digest, result->digest, std::nullopt};
+        JournalDigests digests{config->digest, result->digest, std::nullopt};
         Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.names.backup);
         if (backup.ok()) {
             if (const std::optional<FileDigest> earlier = digestOfFile(backup.handle)) {
@@ -309,7 +309,7 @@ Failures failuresOf(const std::vector<Placing>& placings)
 Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal)
 {
     std::vector<Placing> placings = placingsOf(pairs);
-    const std::optional<std::vector<JournalPair>> entries = journalPairsOf(disk, placings);
+    const std::optional<std::vector<JournalEntry>> entries = journalPairsOf(disk, placings);
     Failures failures = entries ? journal.write(*entries)
                                 : Failures{{FailureKind::writeFailed, journal.named(), 0,
                                             std::string(message::journalNotWritten)}};

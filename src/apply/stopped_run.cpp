@@ -17,10 +17,11 @@ struct Found {
     std::optional<FileDigest> held;
 };
 
-// One pair of the journal: where its files stand, what stands there, and
-// the steps of `pairSteps` that the stopped run took and that are undone.
-struct PairUndo {
-    const JournalPair* entry = nullptr;
+// One entry of the journal as found on the disk: where its pair's files
+// stand, what stands there, and the steps of `pairSteps` that the stopped run
+// took and that are undone.
+struct FoundEntry {
+    const JournalEntry* entry = nullptr;
     Folder folder;
     std::string folderPath;
     StepNames names;
@@ -37,13 +38,13 @@ class Undoing {
 public:
     Undoing(Disk& disk, char drive) : disk_(disk), drive_(drive) {}
 
-    std::string named(const PairUndo& pair, const std::string& name) const
+    std::string named(const FoundEntry& pair, const std::string& name) const
     {
         return namedPath(drive_, pair.folderPath + "\\" + name);
     }
 
     // What stands at `name`, read through; a failure when it can't be.
-    std::optional<Failure> find(const PairUndo& pair, const std::string& name, Found& found)
+    std::optional<Failure> find(const FoundEntry& pair, const std::string& name, Found& found)
     {
         Opened<FileHandle> opened = disk_.openExisting(pair.folder, name);
         if (opened.error == DiskError::missing) {
@@ -64,7 +65,7 @@ public:
     }
 
     // The failure of a file that holds something other than `expected`.
-    Failure unexpected(const PairUndo& pair, const std::string& name, const Found& found,
+    Failure unexpected(const FoundEntry& pair, const std::string& name, const Found& found,
                        const std::string& expected) const
     {
         const std::string holds = found.held ? "holds " + std::to_string(found.held->size) +
@@ -75,13 +76,13 @@ public:
                            holds + expected + std::string(message::undoLeftAlone));
     }
 
-    Failures plan(PairUndo& pair);
-    std::optional<std::string> act(PairUndo& pair);
+    Failures plan(FoundEntry& pair);
+    std::optional<std::string> act(FoundEntry& pair);
 
 private:
-    Failures planBackup(PairUndo& pair, const PairDigests& digests) const;
-    std::optional<std::string> removeLeftover(PairUndo& pair, const std::string& name);
-    std::optional<std::string> undoStep(PairUndo& pair, const StepRow& row);
+    Failures planBackup(FoundEntry& pair, const JournalDigests& digests) const;
+    std::optional<std::string> removeLeftover(FoundEntry& pair, const std::string& name);
+    std::optional<std::string> undoStep(FoundEntry& pair, const StepRow& row);
 
     Disk& disk_;
     char drive_;
@@ -92,7 +93,7 @@ bool holds(const Found& found, const Sha256Digest& digest)
     return found.held && found.held->digest == digest;
 }
 
-Failures Undoing::plan(PairUndo& pair)
+Failures Undoing::plan(FoundEntry& pair)
 {
     Failures failures;
     if (std::optional<Failure> failure = find(pair, pair.names.config, pair.configFile)) {
@@ -112,7 +113,7 @@ Failures Undoing::plan(PairUndo& pair)
     if (!failures.empty()) {
         return failures;
     }
-    const PairDigests& digests = *pair.entry->digests;
+    const JournalDigests& digests = *pair.entry->digests;
     const std::string asItWas = "the configuration file as it was before the stopped run";
     if (holds(pair.configFile, digests.result) && !holds(pair.configFile, digests.config)) {
         pair.toUndo.add(Step::replaceConfig);
@@ -129,7 +130,7 @@ Failures Undoing::plan(PairUndo& pair)
 }
 
 // Step 2: what becomes of NAME.bak and its old backup.
-Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
+Failures Undoing::planBackup(FoundEntry& pair, const JournalDigests& digests) const
 {
     // NAME.bak as it stands once the configuration file is brought back.
     const bool backupThere = pair.backupFile.held && !pair.toUndo.has(Step::replaceConfig);
@@ -174,7 +175,7 @@ Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
     return {};
 }
 
-std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::string& name)
+std::optional<std::string> Undoing::removeLeftover(FoundEntry& pair, const std::string& name)
 {
     const Opened<FileHandle> leftover = disk_.openExisting(pair.folder, name);
     if (leftover.error == DiskError::missing) {
@@ -187,7 +188,7 @@ std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::st
     return "removing " + name;
 }
 
-std::optional<std::string> Undoing::undoStep(PairUndo& pair, const StepRow& row)
+std::optional<std::string> Undoing::undoStep(FoundEntry& pair, const StepRow& row)
 {
     const std::string& made = nameOf(pair.names, row.makes);
     switch (row.step) {
@@ -225,7 +226,7 @@ std::optional<std::string> Undoing::undoStep(PairUndo& pair, const StepRow& row)
     return std::nullopt;
 }
 
-std::optional<std::string> Undoing::act(PairUndo& pair)
+std::optional<std::string> Undoing::act(FoundEntry& pair)
 {
     // The steps that the stopped run took, the last first.
     for (auto row = std::rbegin(pairSteps); row != std::rend(pairSteps); ++row) {
@@ -255,7 +256,7 @@ std::string nameAfterFolder(std::string_view path)
 // The pair's folder, opened from the held Inetpub folder down; none when it
 // is not there (that part is not installed), a failure when it can't be
 // opened.
-std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive, PairUndo& pair,
+std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive, FoundEntry& pair,
                                     bool& there)
 {
     const std::string_view place = pair.entry->place.config;
@@ -273,9 +274,9 @@ std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive,
     return std::nullopt;
 }
 
-PairUndo pairUndoOf(const JournalPair& entry)
+FoundEntry foundEntryOf(const JournalEntry& entry)
 {
-    PairUndo pair;
+    FoundEntry pair;
     pair.entry = &entry;
     pair.names =
         stepNamesOf(nameAfterFolder(entry.place.config), nameAfterFolder(entry.place.result));
@@ -303,12 +304,12 @@ std::optional<std::string> textOf(FileHandle& journal)
 
 // Plans every pair of the journal, the pairs not installed left out.
 Failures planAll(Disk& disk, const RunLock& lock, char drive,
-                 const std::vector<JournalPair>& entries, std::vector<PairUndo>& pairs)
+                 const std::vector<JournalEntry>& entries, std::vector<FoundEntry>& pairs)
 {
     Undoing undoing(disk, drive);
     Failures failures;
-    for (const JournalPair& entry : entries) {
-        PairUndo pair = pairUndoOf(entry);
+    for (const JournalEntry& entry : entries) {
+        FoundEntry pair = foundEntryOf(entry);
         bool there = false;
         if (std::optional<Failure> failure = openFolderOf(disk, lock, drive, pair, there)) {
             failures.push_back(*failure);
@@ -356,17 +357,17 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
         return {{FailureKind::notCreated, named, 0, std::string(message::journalIsNoFile)}};
     }
     const std::optional<std::string> text = textOf(journal.handle);
-    const std::optional<std::vector<JournalPair>> entries =
+    const std::optional<std::vector<JournalEntry>> entries =
         text ? readJournalText(*text, known) : std::nullopt;
     if (!entries) {
         return {undoFailure(named, std::string(message::journalUnreadable))};
     }
-    std::vector<PairUndo> pairs;
+    std::vector<FoundEntry> pairs;
     if (Failures failures = planAll(disk, lock, drive, *entries, pairs); !failures.empty()) {
         return failures;
     }
     Undoing undoing(disk, drive);
-    for (PairUndo& pair : pairs) {
+    for (FoundEntry& pair : pairs) {
         if (const std::optional<std::string> failed = undoing.act(pair)) {
             return {undoFailure(named, std::string(message::undoFailed) + *failed +
                                            std::string(message::undoFailedEnd))};

@@ -27,7 +27,7 @@ Failures Transaction::begin(const std::vector<PairPlace>& written, bool journale
     if (!journaled || !lock_.first.folder) {
         return {};
     }
-    std::vector<JournalPair> pairs;
+    std::vector<JournalEntry> pairs;
     pairs.reserve(written.size());
     for (const PairPlace& place : written) {
         pairs.push_back({place, std::nullopt});
