@@ -47,8 +47,9 @@ enum class DiskError {
 //
 // Who owns what: a folder is held by the disk that opened it until the disk
 // is destroyed, at the end of the run; a `Folder` is only its number. On
-// Windows a held folder, and every folder above it, can't be renamed or
-// removed meanwhile. On POSIX a held folder can still be renamed, or another
+// Windows a held folder is opened without sharing its removal, so it can't be
+// renamed or removed meanwhile, nor can any folder on the way, which the run
+// holds too. On POSIX a held folder can still be renamed, or another
 // one put at its name: what holding it makes sure of there is that every
 // name opened from it is in that very folder, wherever it now stands. So a
 // run opens its first folder from the drive's root once, with its lock, and
