@@ -30,7 +30,9 @@ int main(int argc, char* argv[])
     const WebConfigParams values{argv[1], argv[2], internalVersion,
                                  externalVersionOf(internalVersion)};
     const std::unique_ptr<Disk> disk = platformDisk();
-    const Installation installation{*disk, DriveLetter(argv[4][0]), true};
+    const DriveLetter drive(argv[4][0]);
+    const Installation installation{*disk, drive,
+                                    openFirstFolder(*disk, drive, patchedFiles[0].place), true};
 
     // The files of the run's own table, each opened, rewritten and closed as
     // the run does it, without the check.

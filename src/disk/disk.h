@@ -46,10 +46,17 @@ enum class DiskError {
 // An open folder or file of a disk, as the disk numbers them.
 //
 // Who owns what: a folder is held by the disk that opened it until the disk
-// is destroyed, at the end of the run, so that nothing on the way can be
-// renamed, removed or replaced while the run acts in it; a `Folder` is only
-// its number. A file is owned by the `FileHandle` that an open gives, which
-// closes it when it goes out of scope.
+// is destroyed, at the end of the run; a `Folder` is only its number. On
+// Windows a held folder is opened without sharing its removal, so it can't be
+// renamed or removed meanwhile, nor can any folder on the way, which the run
+// holds too. On POSIX a held folder can still be renamed, or another
+// one put at its name: what holding it makes sure of there is that every
+// name opened from it is in that very folder, wherever it now stands. So a
+// run opens its first folder from the drive's root once, with its lock, and
+// every other folder and file from that one down.
+//
+// A file is owned by the `FileHandle` that an open gives, which closes it
+// when it goes out of scope.
 struct Folder {
     int id = -1;
 };

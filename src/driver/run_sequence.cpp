@@ -1,10 +1,8 @@
 #include "driver/run_sequence.h"
 
+#include "apply/transaction.h"
 #include "driver/patched_files.h"
 #include "pair/file_pair.h"
-#include "pair/put_in_place.h"
-#include "pair/run_lock.h"
-#include "pair/stopped_run.h"
 #include "report/messages.h"
 
 #include <algorithm>
@@ -139,28 +137,6 @@ std::vector<PairPlace> placesOf(const WebConfigParams* release)
     return places;
 }
 
-// Before any configuration file is opened, the lock taken: a stopped run
-// undone, and with --apply the journal begun, naming the pairs whose results
-// the run will write. The failures that end the run at once.
-Failures beginRun(Disk& disk, const RunRequest& request, const RunLock& lock, Journal& journal)
-{
-    if (!request.drive) {
-        return {};
-    }
-    if (Failures undone = undoStoppedRun(disk, lock, *request.drive, placesOf(nullptr));
-        !undone.empty()) {
-        return undone;
-    }
-    if (request.mode != RunMode::apply || !lock.folder) {
-        return {};
-    }
-    std::vector<JournalPair> pairs;
-    for (const PairPlace& place : placesOf(&request.release)) {
-        pairs.push_back({place, std::nullopt});
-    }
-    return journal.write(pairs);
-}
-
 }  // namespace
 
 int exitStatusOf(int resultSum, const Failures& failures)
@@ -172,18 +148,14 @@ int exitStatusOf(int resultSum, const Failures& failures)
 int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
 {
     const bool applying = request.mode == RunMode::apply;
-    // Held until the run ends.
-    const LockTaking taking = takeRunLock(disk, request.drive, patchedFiles[0].place);
-    if (taking.failure) {
-        tell(messages, {*taking.failure}, request.mode);
-        return exitStatusOf(0, {*taking.failure});
-    }
-    Journal journal(disk, taking.lock.folder, taking.lock.namedFolder);
-    if (const Failures begun = beginRun(disk, request, taking.lock, journal); !begun.empty()) {
+    // Before any configuration file is opened; held until the run ends.
+    Transaction transaction(disk, request.drive, placesOf(nullptr));
+    if (const Failures begun = transaction.begin(placesOf(&request.release), applying);
+        !begun.empty()) {
         tell(messages, begun, request.mode);
         return exitStatusOf(0, begun);
     }
-    const Installation installation{disk, request.drive, !applying};
+    const Installation installation{disk, request.drive, transaction.firstFolder(), !applying};
     ReleaseWork release{request.release, {}};
     RunSoFar run;
     // Every patch runs, whatever failed before it: the installer decides on
@@ -197,9 +169,8 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         run.failures.push_back(nothingFound(request.drive));
     }
     if (applying) {
-        const Failures placing = run.failures.empty()
-                                     ? putResultsInPlace(disk, run.toPlace, journal)
-                                     : takeResultsAway(disk, run.toPlace, journal);
+        const Failures placing = run.failures.empty() ? transaction.commit(run.toPlace)
+                                                      : transaction.rollBack(run.toPlace);
         run.failures.insert(run.failures.end(), placing.begin(), placing.end());
         // An applied run is done, or failed: 0 alone says done.
         run.resultSum = 0;

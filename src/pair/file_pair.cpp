@@ -123,38 +123,6 @@ std::string_view whyResultFailed(DiskError error)
     }
 }
 
-// The folder that holds the files of a pair, opened from the drive down. A
-// folder on the way that is missing, or is no folder, means that the pair is
-// not installed; one that is a link, or can't be opened, fails the pair.
-struct FolderOnTheWay {
-    std::optional<Folder> folder;
-    std::optional<Failure> failure;
-};
-
-FolderOnTheWay walkDown(Disk& disk, char letter, const PairWay& way)
-{
-    const Opened<Folder> root = disk.openRoot(*composePath(letter, ":\\"));
-    if (!root.ok()) {
-        return {};
-    }
-    Folder folder = root.handle;
-    for (std::size_t depth = 0; depth < way.folders.size(); ++depth) {
-        const Opened<Folder> below = disk.openFolder(folder, way.folders[depth]);
-        if (below.error == DiskError::missing || below.error == DiskError::notFolder) {
-            return {};
-        }
-        if (!below.ok()) {
-            const std::string_view why =
-                below.error == DiskError::link ? message::folderIsLink : message::folderUnopenable;
-            return {std::nullopt,
-                    Failure{FailureKind::unreadable, namedPath(letter, folderPath(way, depth + 1)),
-                            0, std::string(why)}};
-        }
-        folder = below.handle;
-    }
-    return {folder, std::nullopt};
-}
-
 // A stream on `buffer`, failed from the start when there is no file behind
 // it, so that nothing is ever written to it.
 class ResultStream : public std::ostream {
@@ -256,6 +224,57 @@ std::optional<Wording> encodingRefused(FileEncoding encoding)
 std::string firstFolderOf(const PairPlace& place)
 {
     return folderPath(wayOf(place), 1);
+}
+
+FirstFolder openFirstFolder(Disk& disk, DriveLetter drive, const PairPlace& place)
+{
+    FirstFolder first;
+    if (!drive) {
+        return first;
+    }
+    const std::string path = firstFolderOf(place);
+    first.named = namedPath(*drive, path);
+    const Opened<Folder> root = disk.openRoot(*composePath(*drive, ":\\"));
+    if (!root.ok()) {
+        return first;
+    }
+    // ":\Inetpub": the folder's name after ":\".
+    const Opened<Folder> folder = disk.openFolder(root.handle, path.substr(2));
+    first.error = folder.error;
+    if (folder.ok()) {
+        first.folder = folder.handle;
+    }
+    return first;
+}
+
+FolderOnTheWay openFolderOf(Disk& disk, const FirstFolder& first, const PairPlace& place)
+{
+    const PairWay way = wayOf(place);
+    FolderOnTheWay onTheWay;
+    // The first folder was opened with the lock; the walk goes on below it.
+    DiskError error = first.error;
+    // How many folders of the way are open.
+    std::size_t depth = 0;
+    if (first.folder) {
+        Folder folder = *first.folder;
+        for (depth = 1; depth < way.folders.size(); ++depth) {
+            const Opened<Folder> below = disk.openFolder(folder, way.folders[depth]);
+            if (!below.ok()) {
+                error = below.error;
+                break;
+            }
+            folder = below.handle;
+        }
+        if (depth == way.folders.size()) {
+            onTheWay.folder = folder;
+            return onTheWay;
+        }
+    }
+    if (error != DiskError::missing && error != DiskError::notFolder) {
+        onTheWay.error = error;
+        onTheWay.failedAt = folderPath(way, depth + 1);
+    }
+    return onTheWay;
 }
 
 FilePair::FilePair(Disk& disk, Folder folder, FileHandle config, Opened<FileHandle> result,
@@ -386,10 +405,13 @@ PairOpening openPair(const Installation& installation, const PairPlace& place)
     Disk& disk = installation.disk;
     const char drive = *installation.drive;
     const PairWay way = wayOf(place);
-    const FolderOnTheWay folder = walkDown(disk, drive, way);
-    if (folder.failure) {
+    const FolderOnTheWay folder = openFolderOf(disk, installation.first, place);
+    if (folder.error != DiskError::none) {
         opening.configFound = true;
-        opening.failures.push_back(*folder.failure);
+        const std::string_view why =
+            folder.error == DiskError::link ? message::folderIsLink : message::folderUnopenable;
+        opening.failures.push_back(
+            {FailureKind::unreadable, namedPath(drive, folder.failedAt), 0, std::string(why)});
         return opening;
     }
     if (!folder.folder) {

@@ -31,12 +31,44 @@ struct PairPlace {
 // ":\Inetpub" for the portal's files.
 std::string firstFolderOf(const PairPlace& place);
 
-// Where the pairs of a run are: the disk, the drive on it, and whether a
-// configuration file that is not there, or can't be read, still gets an empty
-// result file.
+// The first folder on the way to every pair, the portal's Inetpub folder,
+// opened once from the drive's root and held for the whole run. The lock, the
+// journal and every pair's folder are opened from it, so they all stand in
+// the very folder that the lock holds, whatever is renamed at the drive's
+// root meanwhile.
+struct FirstFolder {
+    // None when there is no drive, or the folder could not be opened.
+    std::optional<Folder> folder;
+    // Why it could not be opened: `missing` too when the drive's root could
+    // not be, so that the pairs below count as not installed.
+    DiskError error = DiskError::missing;
+    // The folder as messages name it: "D:\Inetpub"; empty without a drive.
+    std::string named;
+};
+
+// Opens the first folder on the way to `place` from the drive's root: the
+// only walk down from the root that a run takes.
+FirstFolder openFirstFolder(Disk& disk, DriveLetter drive, const PairPlace& place);
+
+// The folder that holds the files of `place`, opened from the held first
+// folder down, one folder at a time. A folder on the way that is missing, or
+// is no folder, means that the pair is not installed: no folder and no
+// error. One that is a link, or can't be opened, gives its error and its
+// fixed path (":\Inetpub\wwwroot").
+struct FolderOnTheWay {
+    std::optional<Folder> folder;
+    DiskError error = DiskError::none;
+    std::string failedAt;
+};
+FolderOnTheWay openFolderOf(Disk& disk, const FirstFolder& first, const PairPlace& place);
+
+// Where the pairs of a run are: the disk, the drive on it, its first folder,
+// and whether a configuration file that is not there, or can't be read, still
+// gets an empty result file.
 struct Installation {
     Disk& disk;
     DriveLetter drive;
+    FirstFolder first;
     // An empty result beside a configuration file that is not there or can't
     // be read, as installers that rename the results themselves expect. A run
     // that puts its results in place writes no result that it can't use.
@@ -165,8 +197,9 @@ struct PairOpening {
 // Opens the configuration file of `place` and its result file on the
 // installation's drive.
 //
-// The way down from the drive is walked one folder at a time; a folder on it
-// that is a link fails the pair, and nothing below it is read or written. The
+// The way down from the held first folder is walked one folder at a time; a
+// folder on it that is a link fails the pair, and nothing below it is read or
+// written. The
 // configuration file must be a regular file with one name. The result file is
 // created exclusively with the configuration file's permissions, or, where an
 // earlier result stands, emptied and given them, but only when it is a

@@ -230,12 +230,23 @@ const FakeDisk::OpenFile& FakeDisk::entryOf(File file) const
     return files_.at(static_cast<std::size_t>(file.id));
 }
 
+bool FakeDisk::isBelow(Folder folder, Folder held) const
+{
+    for (int at = folder.id; at >= 0; at = parents_.at(static_cast<std::size_t>(at))) {
+        if (at == held.id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Opened<Folder> FakeDisk::openRoot(const std::string& path)
 {
     std::string drive = path;
     while (!drive.empty() && (drive.back() == '/' || drive.back() == '\\')) {
         drive.pop_back();
     }
+    opens_.push_back({std::nullopt, drive});
     if (const DiskError error = fault(DiskStep::openRoot, drive); error != DiskError::none) {
         return {{}, error};
     }
@@ -247,11 +258,13 @@ Opened<Folder> FakeDisk::openRoot(const std::string& path)
         return {{}, DiskError::notFolder};
     }
     folders_.push_back(node);
+    parents_.push_back(-1);
     return {{static_cast<int>(folders_.size() - 1)}, DiskError::none};
 }
 
 Opened<Folder> FakeDisk::openFolder(Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     if (const DiskError error = fault(DiskStep::openFolder, name); error != DiskError::none) {
         return {{}, error};
     }
@@ -263,6 +276,7 @@ Opened<Folder> FakeDisk::openFolder(Folder parent, std::string_view name)
     switch (found->second->kind) {
     case Node::Kind::folder:
         folders_.push_back(found->second);
+        parents_.push_back(parent.id);
         return {{static_cast<int>(folders_.size() - 1)}, DiskError::none};
     case Node::Kind::link:
         return {{}, DiskError::link};
@@ -305,16 +319,19 @@ Opened<FileHandle> FakeDisk::openFound(Folder parent, std::string_view name)
 
 Opened<FileHandle> FakeDisk::openConfig(Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     return openPlain(parent, name, DiskStep::openConfig);
 }
 
 Opened<FileHandle> FakeDisk::openExisting(Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     return openPlain(parent, name, DiskStep::openExisting);
 }
 
 Opened<FileHandle> FakeDisk::openLock(Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     if (const DiskError error = fault(DiskStep::openLock, name); error != DiskError::none) {
         return {{}, error};
     }
@@ -350,6 +367,7 @@ Opened<FileHandle> FakeDisk::openLog(Folder parent, std::string_view name)
 
 Opened<FileHandle> FakeDisk::createFile(Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     if (const DiskError error = fault(DiskStep::createFile, name); error != DiskError::none) {
         return {{}, error};
     }
@@ -364,6 +382,7 @@ Opened<FileHandle> FakeDisk::createFile(Folder parent, std::string_view name)
 
 Opened<FileHandle> FakeDisk::openResult(Folder parent, std::string_view name, File config)
 {
+    opens_.push_back({parent, std::string(name)});
     const OpenFile* like = config.id >= 0 ? &entryOf(config) : nullptr;
     if (like != nullptr && !like->open) {
         return {{}, DiskError::failed};
@@ -441,6 +460,7 @@ DiskError FakeDisk::close(File file)
 
 Opened<FileHandle> FakeDisk::copy(File from, Folder parent, std::string_view name)
 {
+    opens_.push_back({parent, std::string(name)});
     if (const DiskError error = fault(DiskStep::copy, name); error != DiskError::none) {
         return {{}, error};
     }

@@ -83,6 +83,17 @@ public:
     // Whether every file that was opened has been closed.
     bool allFilesClosed() const;
 
+    // Every open of a folder or a file, in order, failed or not: the folder
+    // that it was opened in (none for a drive's root) and the name.
+    struct OpenedIn {
+        std::optional<Folder> parent;
+        std::string name;
+    };
+    const std::vector<OpenedIn>& opens() const { return opens_; }
+    // Whether `folder` is `held`, or was opened below it, folder by folder:
+    // the very folder, not another one opened at the same path.
+    bool isBelow(Folder folder, Folder held) const;
+
     // A step on a file that is closed already fails, as on a real disk,
     // where its number may be another file's by then.
     Opened<Folder> openRoot(const std::string& path) override;
@@ -136,6 +147,9 @@ private:
 
     std::shared_ptr<Node> top_;
     std::vector<std::shared_ptr<Node>> folders_;
+    // The folder that each folder was opened in; -1 for a drive's root.
+    std::vector<int> parents_;
+    std::vector<OpenedIn> opens_;
     std::vector<OpenFile> files_;
     std::vector<Fault> faults_;
     int stopIn_ = 0;

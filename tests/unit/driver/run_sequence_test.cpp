@@ -470,6 +470,56 @@ TEST(RunSequence, ARunStoppedAtAnyStepIsUndoneByTheNextRun)
     }
 }
 
+// Checks that the run whose opens start at `from` opened the Inetpub folder
+// from the drive's root once, for the lock, and every folder and file after
+// it from that very folder down.
+void expectEveryOpenBelowTheLock(const FakeDisk& disk, std::size_t from)
+{
+    const std::vector<FakeDisk::OpenedIn>& opens = disk.opens();
+    std::size_t lock = from;
+    while (lock < opens.size() && opens[lock].name != "confpatch.lock") {
+        ++lock;
+    }
+    ASSERT_LT(lock, opens.size()) << "no lock taken";
+    const Folder held = *opens[lock].parent;
+    for (std::size_t at = lock + 1; at < opens.size(); ++at) {
+        EXPECT_TRUE(opens[at].parent && disk.isBelow(*opens[at].parent, held))
+            << opens[at].name << " is not opened below the lock's folder";
+    }
+}
+
+TEST(RunSequence, EveryOpenOfARunGoesBelowTheLocksFolder)
+{
+    for (const auto& words : {release, applying}) {
+        SCOPED_TRACE(words == applying ? "with --apply" : "without --apply");
+        FakeDisk disk;
+        layWithEarlierBackup(disk);
+        const RunTold run = runOn(disk, words);
+        EXPECT_TRUE(run.messages.empty());
+        expectEveryOpenBelowTheLock(disk, 0);
+    }
+    // The undo of a run stopped once it had put the web configuration's
+    // result in place: the journal and every pair's files too.
+    int stop = 1;
+    for (;; ++stop) {
+        FakeDisk stopped;
+        layWithEarlierBackup(stopped);
+        ASSERT_TRUE(stoppedRun(stopped, applying, stop));
+        if (stopped.fileAt(webConfig) != web) {
+            break;
+        }
+    }
+    FakeDisk disk;
+    layWithEarlierBackup(disk);
+    stoppedRun(disk, applying, stop);
+    ASSERT_TRUE(disk.fileAt(journalPath));
+    const std::size_t from = disk.opens().size();
+    const RunTold run = runOn(disk, release);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(disk.fileAt(webConfig), web);
+    expectEveryOpenBelowTheLock(disk, from);
+}
+
 TEST(RunSequence, AStoppedUndoingIsTakenUpAgainByTheRunAfterIt)
 {
     const Listing expected = afterOneRun(applying);

@@ -54,7 +54,8 @@ struct PairRun {
 PairRun rewriteOn(FakeDisk& disk, DriveLetter drive = 'D', const LineMachine& rewrite = copyLines)
 {
     bool ran = false;
-    PairOpening opening = openPair(Installation{disk, drive}, dbFiles);
+    PairOpening opening =
+        openPair(Installation{disk, drive, openFirstFolder(disk, drive, dbFiles)}, dbFiles);
     PairOutcome outcome{opening.configFound, std::move(opening.failures)};
     if (opening.pair) {
         opening.pair->rewrite(
@@ -351,7 +352,8 @@ TEST(FilePair, EachSourceOfAFileReadsItAtItsOwnPace)
 {
     FakeDisk disk;
     disk.addFile(config, configBytes);
-    PairOpening opening = openPair(Installation{disk, 'D'}, dbFiles);
+    PairOpening opening =
+        openPair(Installation{disk, 'D', openFirstFolder(disk, 'D', dbFiles)}, dbFiles);
     ASSERT_TRUE(opening.pair);
     FilePair& pair = *opening.pair;
     Failures failures;
@@ -500,7 +502,8 @@ TEST(FilePair, ARewriteIsRefusedForItsLayoutOnlyWhenNothingElseWentWrong)
         if (c.failing) {
             disk.failStep(*c.failing, c.failingName);
         }
-        PairOpening opening = openPair(Installation{disk, 'D'}, dbFiles);
+        PairOpening opening =
+            openPair(Installation{disk, 'D', openFirstFolder(disk, 'D', dbFiles)}, dbFiles);
         ASSERT_TRUE(opening.pair);
         Failures failures;
         EXPECT_EQ(opening.pair->rewrite(refuseMarkedLines, 0, failures).outcome, c.outcome);

@@ -3,10 +3,10 @@
 // Undoing what a stopped run left, as its journal says (journal.h), before a
 // run does anything else.
 
+#include "apply/run_lock.h"
 #include "disk/disk.h"
-#include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/run_lock.h"
+#include "report/failure.h"
 
 #include <vector>
 
@@ -15,12 +15,13 @@
 //
 // 1. a configuration file that holds its result is brought back from
 //    NAME.bak;
-// 2. a NAME.bak that the run replaced is brought back from NAME.bak.old, and
-//    a NAME.bak that the run made where there was none is removed;
-// 3. what the run left (NAME.bak.tmp, NAME.bak.old, the result file) is
+// 2. a NAME.bak that the run replaced is brought back from its old backup,
+//    and a NAME.bak that the run made where there was none is removed;
+// 3. what the run left (the new and old backups, the result file) is
 //    removed;
 //
-// and then the journal. Every file is read, and held to the journal's
+// that is, the steps of `pairSteps` (steps.h) that it finds taken, undone the
+// last first; and then the journal. Every file is read, and held to the journal's
 // digests, before any step is taken: a file that holds neither what the
 // journal says it held before the run nor what the run put there is left
 // alone, nothing is undone, and the failure (74) names it and says what it

@@ -1,8 +1,9 @@
-#include "pair/put_in_place.h"
+#include "apply/put_in_place.h"
 
-#include "pair/journal.h"
-#include "pair/messages.h"
-#include "pair/sha256.h"
+#include "apply/journal.h"
+#include "apply/sha256.h"
+#include "apply/steps.h"
+#include "report/messages.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,21 +12,15 @@
 
 namespace {
 
-constexpr std::string_view backupSuffix = ".bak";
-constexpr std::string_view newBackupSuffix = ".bak.tmp";
-constexpr std::string_view oldBackupSuffix = ".bak.old";
-
 // How far one pair got, and the files that its steps made.
 struct Placing {
     FilePair* pair = nullptr;
-    std::string backupName;
-    std::string newBackupName;
-    std::string oldBackupName;
+    StepNames names;
     // The files that the steps made, while they are open.
     FileHandle newBackup;
     FileHandle oldBackup;
-    bool backupReplaced = false;
-    bool resultInPlace = false;
+    // The steps of `pairSteps` that changed a name.
+    StepsTaken taken;
     // Set when a step on this pair failed: which step.
     std::string failedStep;
 };
@@ -46,65 +41,80 @@ bool removeLeftover(Disk& disk, Folder folder, const std::string& name)
     return leftover.ok() && disk.remove(folder, leftover.handle.file(), name) == DiskError::none;
 }
 
-// Keeps an earlier NAME.bak as NAME.bak.old, if there is one; the failed
+// Keeps an earlier NAME.bak as the old backup, if there is one; the failed
 // step's name, or "".
 std::string keepEarlierBackup(Disk& disk, Placing& placing)
 {
     FilePair& pair = *placing.pair;
-    const Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
+    const Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.names.backup);
     if (backup.ok()) {
         Opened<FileHandle> kept =
-            disk.copy(backup.handle.file(), pair.folder(), placing.oldBackupName);
+            disk.copy(backup.handle.file(), pair.folder(), placing.names.oldBackup);
         const bool keptWhole =
             kept.ok() &&
             disk.matchAccess(kept.handle.file(), backup.handle.file()) == DiskError::none;
         placing.oldBackup = std::move(kept.handle);
         if (!keptWhole) {
-            return "keeping the earlier " + placing.backupName + " as " + placing.oldBackupName;
+            return "keeping the earlier " + placing.names.backup + " as " + placing.names.oldBackup;
         }
     } else if (backup.error != DiskError::missing) {
-        return "opening the earlier " + placing.backupName +
+        return "opening the earlier " + placing.names.backup +
                " (a link, a folder or a file with other names stands there)";
     }
     return "";
 }
 
-// Steps 1 to 3 for one pair; the failed step's name, or "" when all held.
-std::string prepare(Disk& disk, Placing& placing)
+std::string clearLeftovers(Disk& disk, Placing& placing)
+{
+    const Folder folder = placing.pair->folder();
+    if (!removeLeftover(disk, folder, placing.names.newBackup) ||
+        !removeLeftover(disk, folder, placing.names.oldBackup)) {
+        return "removing what a stopped run left (" + placing.names.newBackup + " or " +
+               placing.names.oldBackup + ")";
+    }
+    return "";
+}
+
+std::string copyConfig(Disk& disk, Placing& placing, const StepRow& row)
 {
     FilePair& pair = *placing.pair;
-    if (!removeLeftover(disk, pair.folder(), placing.newBackupName) ||
-        !removeLeftover(disk, pair.folder(), placing.oldBackupName)) {
-        return "removing what a stopped run left (" + placing.newBackupName + " or " +
-               placing.oldBackupName + ")";
-    }
-    Opened<FileHandle> copy = disk.copy(pair.config().file(), pair.folder(), placing.newBackupName);
+    const std::string& copyName = nameOf(placing.names, row.makes);
+    Opened<FileHandle> copy = disk.copy(pair.config().file(), pair.folder(), copyName);
     if (!copy.ok()) {
-        return "copying the configuration file to " + placing.newBackupName;
+        return "copying the configuration file to " + copyName;
     }
     placing.newBackup = std::move(copy.handle);
     if (disk.matchAccess(placing.newBackup.file(), pair.config().file()) != DiskError::none) {
-        return "giving " + placing.newBackupName + " the configuration file's owner and mode";
+        return "giving " + copyName + " the configuration file's owner and mode";
     }
+    return "";
+}
+
+// The result, like the copy, made ready to stand at the configuration's name.
+std::string matchResult(Disk& disk, Placing& placing)
+{
+    FilePair& pair = *placing.pair;
     if (disk.matchAccess(pair.result().file(), pair.config().file()) != DiskError::none) {
         return "giving the result the configuration file's owner and mode";
     }
     if (pair.result().flush() != DiskError::none || placing.newBackup.flush() != DiskError::none) {
-        return "forcing the result and " + placing.newBackupName + " to the disk";
+        return "forcing the result and " + placing.names.newBackup + " to the disk";
     }
-    if (std::string failed = keepEarlierBackup(disk, placing); !failed.empty()) {
-        return failed;
-    }
-    if (disk.rename(pair.folder(), placing.newBackup.file(), placing.newBackupName,
-                    placing.backupName) != DiskError::none) {
-        return "renaming " + placing.newBackupName + " to " + placing.backupName;
-    }
-    placing.backupReplaced = true;
     return "";
 }
 
-// Step 4 for one pair.
-std::string replace(Disk& disk, Placing& placing)
+std::string replaceBackup(Disk& disk, Placing& placing, const StepRow& row)
+{
+    const std::string& from = nameOf(placing.names, row.from);
+    const std::string& to = nameOf(placing.names, row.makes);
+    if (disk.rename(placing.pair->folder(), placing.newBackup.file(), from, to) !=
+        DiskError::none) {
+        return "renaming " + from + " to " + to;
+    }
+    return "";
+}
+
+std::string replaceConfig(Disk& disk, Placing& placing, const StepRow& row)
 {
     FilePair& pair = *placing.pair;
     // Windows replaces no file that is open: the configuration file is
@@ -115,9 +125,38 @@ std::string replace(Disk& disk, Placing& placing)
         DiskError::none) {
         return "renaming the result " + pair.resultName() + " to " + pair.configName();
     }
-    placing.resultInPlace = true;
+    // In place, though forcing the name to the disk may fail yet.
+    placing.taken.add(row.step);
     if (disk.flushFolder(pair.folder()) != DiskError::none) {
         return "forcing the folder's names to the disk";
+    }
+    return "";
+}
+
+// Takes one step of the table on one pair; the failed step's words, or "".
+std::string take(Disk& disk, Placing& placing, const StepRow& row)
+{
+    switch (row.step) {
+    case Step::clearLeftovers:
+        return clearLeftovers(disk, placing);
+    case Step::copyConfig:
+        return copyConfig(disk, placing, row);
+    case Step::matchResult:
+        return matchResult(disk, placing);
+    case Step::keepEarlierBackup:
+        return keepEarlierBackup(disk, placing);
+    case Step::replaceBackup:
+        return replaceBackup(disk, placing, row);
+    case Step::replaceConfig:
+        return replaceConfig(disk, placing, row);
+    case Step::removeOldBackup:
+        // No longer needed; one that can't be removed is removed by the next
+        // run.
+        if (placing.oldBackup.isOpen()) {
+            disk.remove(placing.pair->folder(), placing.oldBackup.file(),
+                        nameOf(placing.names, row.from));
+        }
+        return "";
     }
     return "";
 }
@@ -128,36 +167,36 @@ std::string replace(Disk& disk, Placing& placing)
 std::optional<std::string> undoBackup(Disk& disk, Placing& placing, const std::string& stuck)
 {
     FilePair& pair = *placing.pair;
-    if (placing.backupReplaced) {
+    if (placing.taken.has(Step::replaceBackup)) {
         // Windows replaces no file that is open: a new backup still at the
         // name is closed before the earlier one takes its name again.
         DiskError restored = DiskError::none;
         if (placing.oldBackup.isOpen()) {
             placing.newBackup.close();
-            restored = disk.rename(pair.folder(), placing.oldBackup.file(), placing.oldBackupName,
-                                   placing.backupName);
+            restored = disk.rename(pair.folder(), placing.oldBackup.file(), placing.names.oldBackup,
+                                   placing.names.backup);
             if (restored == DiskError::none) {
                 placing.oldBackup.close();
             }
         } else if (placing.newBackup.isOpen()) {
-            restored = disk.remove(pair.folder(), placing.newBackup.file(), placing.backupName);
+            restored = disk.remove(pair.folder(), placing.newBackup.file(), placing.names.backup);
         }
         if (restored != DiskError::none) {
-            return stuck + pair.configName() + " is as it was, and " + placing.backupName +
+            return stuck + pair.configName() + " is as it was, and " + placing.names.backup +
                    " holds it too; " +
                    (placing.oldBackup.isOpen()
-                        ? placing.oldBackupName + " holds the earlier " + placing.backupName
-                        : "there was no " + placing.backupName + " before");
+                        ? placing.names.oldBackup + " holds the earlier " + placing.names.backup
+                        : "there was no " + placing.names.backup + " before");
         }
     } else if (placing.newBackup.isOpen() &&
-               disk.remove(pair.folder(), placing.newBackup.file(), placing.newBackupName) !=
+               disk.remove(pair.folder(), placing.newBackup.file(), placing.names.newBackup) !=
                    DiskError::none) {
-        return stuck + pair.configName() + " is as it was; " + placing.newBackupName +
+        return stuck + pair.configName() + " is as it was; " + placing.names.newBackup +
                " could not be removed";
     }
     if (placing.oldBackup.isOpen() && disk.remove(pair.folder(), placing.oldBackup.file(),
-                                                  placing.oldBackupName) != DiskError::none) {
-        return stuck + pair.configName() + " is as it was; " + placing.oldBackupName +
+                                                  placing.names.oldBackup) != DiskError::none) {
+        return stuck + pair.configName() + " is as it was; " + placing.names.oldBackup +
                " could not be removed";
     }
     return std::nullopt;
@@ -169,15 +208,15 @@ std::optional<std::string> undo(Disk& disk, Placing& placing)
 {
     FilePair& pair = *placing.pair;
     std::string stuck;
-    if (placing.resultInPlace) {
+    if (placing.taken.has(Step::replaceConfig)) {
         // The backup holds the configuration file as it was, with its owner
         // and mode: it takes the configuration's name again, in place of the
         // result, which is closed first so that it can be replaced.
         pair.result().close();
-        if (disk.rename(pair.folder(), placing.newBackup.file(), placing.backupName,
+        if (disk.rename(pair.folder(), placing.newBackup.file(), placing.names.backup,
                         pair.configName()) != DiskError::none) {
-            return pair.configName() + " holds the result and " + placing.backupName +
-                   " the configuration file as it was: rename " + placing.backupName + " to " +
+            return pair.configName() + " holds the result and " + placing.names.backup +
+                   " the configuration file as it was: rename " + placing.names.backup + " to " +
                    pair.configName() + " to undo";
         }
         placing.newBackup.close();
@@ -200,21 +239,26 @@ std::vector<Placing> placingsOf(std::vector<FilePair>& pairs)
     for (FilePair& pair : pairs) {
         Placing placing;
         placing.pair = &pair;
-        placing.backupName = pair.configName() + std::string(backupSuffix);
-        placing.newBackupName = pair.configName() + std::string(newBackupSuffix);
-        placing.oldBackupName = pair.configName() + std::string(oldBackupSuffix);
+        placing.names = stepNamesOf(pair.configName(), pair.resultName());
         placings.push_back(std::move(placing));
     }
     return placings;
 }
 
-// Runs `step` on each pair in turn until one fails; whether none did.
-template <typename Step> bool eachHolds(std::vector<Placing>& placings, Step step)
+// Takes the steps of `stage` on each pair in turn, until one fails; whether
+// none did.
+bool takeStage(Disk& disk, std::vector<Placing>& placings, Stage stage)
 {
     for (Placing& placing : placings) {
-        placing.failedStep = step(placing);
-        if (!placing.failedStep.empty()) {
-            return false;
+        for (const StepRow& row : pairSteps) {
+            if (row.stage != stage) {
+                continue;
+            }
+            placing.failedStep = take(disk, placing, row);
+            if (!placing.failedStep.empty()) {
+                return false;
+            }
+            placing.taken.add(row.step);
         }
     }
     return true;
@@ -223,10 +267,10 @@ template <typename Step> bool eachHolds(std::vector<Placing>& placings, Step ste
 // What the journal holds of each pair before the first step: the digests of
 // its configuration file, its result and its earlier NAME.bak. A NAME.bak
 // that can't be read is recorded as none: putting in place fails on it.
-std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
-                                                       const std::vector<Placing>& placings)
+std::optional<std::vector<JournalEntry>> journalPairsOf(Disk& disk,
+                                                        const std::vector<Placing>& placings)
 {
-    std::vector<JournalPair> entries;
+    std::vector<JournalEntry> entries;
     for (const Placing& placing : placings) {
         FilePair& pair = *placing.pair;
         const std::optional<FileDigest> config = digestOfFile(pair.config());
@@ -234,8 +278,8 @@ std::optional<std::vector<JournalPair>> journalPairsOf(Disk& disk,
         if (!config || !result) {
             return std::nullopt;
         }
-        PairDigests digests{config->digest, result->digest, std::nullopt};
-        Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.backupName);
+        JournalDigests digests{config->digest, result->digest, std::nullopt};
+        Opened<FileHandle> backup = disk.openExisting(pair.folder(), placing.names.backup);
         if (backup.ok()) {
             if (const std::optional<FileDigest> earlier = digestOfFile(backup.handle)) {
                 digests.backup = earlier->digest;
@@ -265,7 +309,7 @@ Failures failuresOf(const std::vector<Placing>& placings)
 Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal)
 {
     std::vector<Placing> placings = placingsOf(pairs);
-    const std::optional<std::vector<JournalPair>> entries = journalPairsOf(disk, placings);
+    const std::optional<std::vector<JournalEntry>> entries = journalPairsOf(disk, placings);
     Failures failures = entries ? journal.write(*entries)
                                 : Failures{{FailureKind::writeFailed, journal.named(), 0,
                                             std::string(message::journalNotWritten)}};
@@ -275,22 +319,17 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& jo
         failures.insert(failures.end(), away.begin(), away.end());
         return failures;
     }
-    const bool placed =
-        eachHolds(placings, [&](Placing& placing) { return prepare(disk, placing); }) &&
-        eachHolds(placings, [&](Placing& placing) { return replace(disk, placing); });
+    bool placed = true;
+    for (const Stage stage : stages) {
+        if (!takeStage(disk, placings, stage)) {
+            placed = false;
+            break;
+        }
+    }
 
     failures = failuresOf(placings);
     bool undone = true;
-    if (placed) {
-        // The earlier backups' copies are no longer needed; one that can't
-        // be removed is removed by the next run.
-        for (Placing& placing : placings) {
-            if (placing.oldBackup.isOpen()) {
-                disk.remove(placing.pair->folder(), placing.oldBackup.file(),
-                            placing.oldBackupName);
-            }
-        }
-    } else {
+    if (!placed) {
         for (Placing& placing : placings) {
             if (const std::optional<std::string> stuck = undo(disk, placing)) {
                 failures.push_back(placingFailed(placing, "undoing failed too: " + *stuck));

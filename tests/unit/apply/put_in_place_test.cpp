@@ -1,9 +1,9 @@
 // Putting results in place of their configuration files: all or nothing, with
 // a backup of each, and nothing lost at whatever step a run fails or stops.
 
+#include "apply/put_in_place.h"
 #include "disk/fake_disk.h"
 #include "pair/file_pair.h"
-#include "pair/put_in_place.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -44,7 +44,8 @@ std::vector<FilePair> writtenOn(FakeDisk& disk)
 {
     std::vector<FilePair> written;
     for (const PairPlace* files : {&webFiles, &dbFiles}) {
-        PairOpening opening = openPair(Installation{disk, 'D', false}, *files);
+        PairOpening opening =
+            openPair(Installation{disk, 'D', openFirstFolder(disk, 'D', *files), false}, *files);
         EXPECT_TRUE(opening.failures.empty());
         if (opening.pair) {
             opening.pair->rewrite(patchLines, 0, opening.failures);

@@ -4,36 +4,37 @@
 // backup of each, all or nothing; or, after a failed run, taking away the
 // results that it wrote.
 
+#include "apply/journal.h"
 #include "disk/disk.h"
-#include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/journal.h"
+#include "report/failure.h"
 
 #include <vector>
 
 // Puts each result in place of its configuration file, in the folders that
 // the run holds, and takes the pairs over: they are closed and gone when it
 // returns. First `journal` is written, naming each pair with the digests of
-// its configuration file, its result and its earlier NAME.bak; then for each
-// pair, in turn:
+// its configuration file, its result and its earlier NAME.bak; then the
+// steps of `pairSteps` (steps.h), stage by stage, each stage on every pair in
+// turn:
 //
-// 1. the configuration file is copied to a new NAME.bak.tmp, with its owner
-//    and permissions (a copy, not a second name of the file);
+// 1. the configuration file is copied to a new backup, with its owner and
+//    permissions (a copy, not a second name of the file);
 // 2. the result is given the configuration file's owner and permissions;
 //    both are forced to the disk;
-// 3. an earlier NAME.bak is copied to NAME.bak.old, kept until every file is
-//    in place, and NAME.bak.tmp is renamed over NAME.bak;
+// 3. an earlier NAME.bak is copied to an old backup, kept until every file is
+//    in place, and the new backup is renamed over NAME.bak;
 // then, once every pair got that far,
 // 4. each result is renamed over its configuration file, in one step, and
 //    the folder is forced to the disk;
-// 5. the NAME.bak.old copies are removed;
+// 5. the old backups are removed;
 // and last the journal, once every step held or was undone.
 //
 // A stop at any moment leaves each configuration file whole, either as it was
 // or as its result, and its NAME.bak either as it was or holding the old
 // configuration; and the journal, which the next run undoes the run by
-// (stopped_run.h). A NAME.bak.tmp or NAME.bak.old left by a stopped run is
-// removed first.
+// (stopped_run.h). A new or old backup left by a stopped run is removed
+// first.
 //
 // When a step fails, every step taken is undone, so that each configuration
 // file and its NAME.bak are as they were, the results are removed, and the

@@ -8,8 +8,8 @@
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
-#include "pair/failure.h"
 #include "pair/file_pair.h"
+#include "report/failure.h"
 
 #include <optional>
 #include <string>
@@ -17,12 +17,10 @@
 // The run's hold on an installation: its Inetpub folder, held open, and the
 // lock file in it, locked.
 struct RunLock {
-    // The Inetpub folder; none when there is no drive, or the folder could
-    // not be opened (missing, no folder, a link): then no lock is taken, and
-    // the pairs below it, which meet the same, tell it.
-    std::optional<Folder> folder;
-    // The folder as messages name it: "D:\Inetpub".
-    std::string namedFolder;
+    // The Inetpub folder, opened once from the drive's root. Without it (no
+    // drive, or the folder could not be opened: missing, no folder, a link)
+    // no lock is taken, and the pairs below it, which meet the same, tell it.
+    FirstFolder first;
     FileHandle lock;
 };
 
@@ -35,5 +33,6 @@ struct LockTaking {
 };
 
 // Opens the first folder on the way to `place` (the portal's Inetpub folder)
-// from the drive's root, and locks the lock file in it.
+// from the drive's root, and locks the lock file in it: the one walk down from
+// the root of the run.
 LockTaking takeRunLock(Disk& disk, DriveLetter drive, const PairPlace& place);

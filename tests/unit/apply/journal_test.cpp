@@ -1,7 +1,7 @@
 // The journal's text: what a run writes is what the next run reads, and a
 // text that is not a journal of this program, or names other files, is none.
 
-#include "pair/journal.h"
+#include "apply/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@ const std::vector<PairPlace> known{web, db};
 
 TEST(Journal, WhatARunWritesTheNextRunReads)
 {
-    const PairDigests digests{sha256Of("was"), sha256Of("result"), sha256Of("earlier")};
-    const std::vector<JournalPair> written{
-        {web, digests}, {db, PairDigests{sha256Of("db"), sha256Of("db result"), std::nullopt}}};
+    const JournalDigests digests{sha256Of("was"), sha256Of("result"), sha256Of("earlier")};
+    const std::vector<JournalEntry> written{
+        {web, digests}, {db, JournalDigests{sha256Of("db"), sha256Of("db result"), std::nullopt}}};
     const std::string text = journalText(written);
     EXPECT_NE(text.find("pair wwwroot\\TLX\\webconfig.xml wwwroot\\TLX\\output5.txt\nwas " +
                         hexOf(sha256Of("was")) + "\nresult "),

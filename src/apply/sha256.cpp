@@ -1,4 +1,4 @@
-#include "pair/sha256.h"
+#include "apply/sha256.h"
 
 #include "disk/disk.h"
 

@@ -1,6 +1,7 @@
-#include "pair/journal.h"
+#include "apply/journal.h"
 
-#include "pair/messages.h"
+#include "apply/steps.h"
+#include "report/messages.h"
 
 #include <sstream>
 
@@ -9,15 +10,21 @@ namespace {
 constexpr std::string_view header = "confpatch journal 1";
 
 // What the journal tells whoever finds it, as lines of comment.
-constexpr std::string_view guidance =
-    "# A run of confpatch was putting its results in place of the configuration\n"
-    "# files below, in this folder, and had not ended: it was stopped, or it is\n"
-    "# still running. The next run of confpatch undoes what it did before anything\n"
-    "# else. By hand, for each pair: where the configuration file holds its result\n"
-    "# (SHA-256 \"result\"), rename NAME.bak to NAME; where NAME.bak.old is there,\n"
-    "# rename it to NAME.bak; delete NAME.bak.tmp and the result file; then delete\n"
-    "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
-    "# \"backup\" that of its NAME.bak before the run (none: there was none).\n";
+std::string guidance()
+{
+    const StepNames names = stepNamesOf("NAME", "");
+    return "# A run of confpatch was putting its results in place of the configuration\n"
+           "# files below, in this folder, and had not ended: it was stopped, or it is\n"
+           "# still running. The next run of confpatch undoes what it did before anything\n"
+           "# else. By hand, for each pair: where the configuration file holds its result\n"
+           "# (SHA-256 \"result\"), rename " +
+           names.backup + " to " + names.config + "; where " + names.oldBackup +
+           " is there,\n# rename it to " + names.backup + "; delete " + names.newBackup +
+           " and the result file; then delete\n"
+           "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
+           "# \"backup\" that of its " +
+           names.backup + " before the run (none: there was none).\n";
+}
 
 std::string digestLine(std::string_view key, const Sha256Digest& digest)
 {
@@ -47,7 +54,8 @@ std::optional<PairPlace> placeOf(std::string_view line, const std::vector<PairPl
 }
 
 // Reads the digests of a pair, which follow its line in a fixed order.
-bool readDigests(const std::vector<std::string_view>& lines, std::size_t& at, PairDigests& digests)
+bool readDigests(const std::vector<std::string_view>& lines, std::size_t& at,
+                 JournalDigests& digests)
 {
     if (at + 3 > lines.size() || !readDigest(lines[at], "was", digests.config) ||
         !readDigest(lines[at + 1], "result", digests.result)) {
@@ -92,10 +100,10 @@ std::string_view pathFromFirstFolder(std::string_view path)
     return path.substr(second + 1);
 }
 
-std::string journalText(const std::vector<JournalPair>& pairs)
+std::string journalText(const std::vector<JournalEntry>& pairs)
 {
-    std::string text = std::string(header) + "\n" + std::string(guidance);
-    for (const JournalPair& pair : pairs) {
+    std::string text = std::string(header) + "\n" + guidance();
+    for (const JournalEntry& pair : pairs) {
         text += "pair " + std::string(pathFromFirstFolder(pair.place.config)) + " " +
                 std::string(pathFromFirstFolder(pair.place.result)) + "\n";
         if (pair.digests) {
@@ -108,8 +116,8 @@ std::string journalText(const std::vector<JournalPair>& pairs)
     return text;
 }
 
-std::optional<std::vector<JournalPair>> readJournalText(std::string_view text,
-                                                        const std::vector<PairPlace>& known)
+std::optional<std::vector<JournalEntry>> readJournalText(std::string_view text,
+                                                         const std::vector<PairPlace>& known)
 {
     if (text.size() > longestJournal || text.find('\r') != std::string_view::npos) {
         return std::nullopt;
@@ -118,16 +126,16 @@ std::optional<std::vector<JournalPair>> readJournalText(std::string_view text,
     if (lines.empty() || lines[0] != header) {
         return std::nullopt;
     }
-    std::vector<JournalPair> pairs;
+    std::vector<JournalEntry> pairs;
     for (std::size_t at = 1; at < lines.size();) {
         const std::optional<PairPlace> place = placeOf(lines[at], known);
         if (!place) {
             return std::nullopt;
         }
         ++at;
-        JournalPair pair{*place, std::nullopt};
+        JournalEntry pair{*place, std::nullopt};
         if (at < lines.size() && lines[at].substr(0, 4) == "was ") {
-            PairDigests digests;
+            JournalDigests digests;
             if (!readDigests(lines, at, digests)) {
                 return std::nullopt;
             }
@@ -143,7 +151,7 @@ std::string Journal::named() const
     return namedFolder_ + "\\" + std::string(journalName);
 }
 
-Failures Journal::write(const std::vector<JournalPair>& pairs)
+Failures Journal::write(const std::vector<JournalEntry>& pairs)
 {
     Failures failed{
         {FailureKind::writeFailed, named(), 0, std::string(message::journalNotWritten)}};

@@ -1,8 +1,9 @@
-#include "pair/stopped_run.h"
+#include "apply/stopped_run.h"
 
-#include "pair/journal.h"
-#include "pair/messages.h"
-#include "pair/sha256.h"
+#include "apply/journal.h"
+#include "apply/sha256.h"
+#include "apply/steps.h"
+#include "report/messages.h"
 
 #include <optional>
 #include <string>
@@ -16,18 +17,16 @@ struct Found {
     std::optional<FileDigest> held;
 };
 
-// One pair of the journal: where its files stand, what stands there, and
-// the steps that undo the run.
-struct PairUndo {
-    const JournalPair* entry = nullptr;
+// One entry of the journal as found on the disk: where its pair's files
+// stand, what stands there, and the steps of `pairSteps` that the stopped run
+// took and that are undone.
+struct FoundEntry {
+    const JournalEntry* entry = nullptr;
     Folder folder;
     std::string folderPath;
-    std::string config, backup, newBackup, oldBackup, result;
+    StepNames names;
     Found configFile, backupFile, oldBackupFile;
-    bool restoreConfig = false;
-    bool removeBackup = false;
-    bool restoreOldBackup = false;
-    bool removeOldBackup = false;
+    StepsTaken toUndo;
 };
 
 Failure undoFailure(const std::string& path, const std::string& what)
@@ -39,13 +38,13 @@ class Undoing {
 public:
     Undoing(Disk& disk, char drive) : disk_(disk), drive_(drive) {}
 
-    std::string named(const PairUndo& pair, const std::string& name) const
+    std::string named(const FoundEntry& pair, const std::string& name) const
     {
         return namedPath(drive_, pair.folderPath + "\\" + name);
     }
 
     // What stands at `name`, read through; a failure when it can't be.
-    std::optional<Failure> find(const PairUndo& pair, const std::string& name, Found& found)
+    std::optional<Failure> find(const FoundEntry& pair, const std::string& name, Found& found)
     {
         Opened<FileHandle> opened = disk_.openExisting(pair.folder, name);
         if (opened.error == DiskError::missing) {
@@ -66,7 +65,7 @@ public:
     }
 
     // The failure of a file that holds something other than `expected`.
-    Failure unexpected(const PairUndo& pair, const std::string& name, const Found& found,
+    Failure unexpected(const FoundEntry& pair, const std::string& name, const Found& found,
                        const std::string& expected) const
     {
         const std::string holds = found.held ? "holds " + std::to_string(found.held->size) +
@@ -77,12 +76,13 @@ public:
                            holds + expected + std::string(message::undoLeftAlone));
     }
 
-    Failures plan(PairUndo& pair);
-    std::optional<std::string> act(PairUndo& pair);
+    Failures plan(FoundEntry& pair);
+    std::optional<std::string> act(FoundEntry& pair);
 
 private:
-    Failures planBackup(PairUndo& pair, const PairDigests& digests) const;
-    std::optional<std::string> removeLeftover(PairUndo& pair, const std::string& name);
+    Failures planBackup(FoundEntry& pair, const JournalDigests& digests) const;
+    std::optional<std::string> removeLeftover(FoundEntry& pair, const std::string& name);
+    std::optional<std::string> undoStep(FoundEntry& pair, const StepRow& row);
 
     Disk& disk_;
     char drive_;
@@ -93,10 +93,10 @@ bool holds(const Found& found, const Sha256Digest& digest)
     return found.held && found.held->digest == digest;
 }
 
-Failures Undoing::plan(PairUndo& pair)
+Failures Undoing::plan(FoundEntry& pair)
 {
     Failures failures;
-    if (std::optional<Failure> failure = find(pair, pair.config, pair.configFile)) {
+    if (std::optional<Failure> failure = find(pair, pair.names.config, pair.configFile)) {
         failures.push_back(*failure);
     }
     // A pair without digests: the run had not come to its configuration
@@ -104,8 +104,8 @@ Failures Undoing::plan(PairUndo& pair)
     if (!pair.entry->digests) {
         return failures;
     }
-    for (auto [name, found] : {std::pair{&pair.backup, &pair.backupFile},
-                               std::pair{&pair.oldBackup, &pair.oldBackupFile}}) {
+    for (auto [name, found] : {std::pair{&pair.names.backup, &pair.backupFile},
+                               std::pair{&pair.names.oldBackup, &pair.oldBackupFile}}) {
         if (std::optional<Failure> failure = find(pair, *name, *found)) {
             failures.push_back(*failure);
         }
@@ -113,36 +113,39 @@ Failures Undoing::plan(PairUndo& pair)
     if (!failures.empty()) {
         return failures;
     }
-    const PairDigests& digests = *pair.entry->digests;
+    const JournalDigests& digests = *pair.entry->digests;
     const std::string asItWas = "the configuration file as it was before the stopped run";
     if (holds(pair.configFile, digests.result) && !holds(pair.configFile, digests.config)) {
-        pair.restoreConfig = true;
+        pair.toUndo.add(Step::replaceConfig);
         if (!holds(pair.backupFile, digests.config)) {
-            return {unexpected(pair, pair.backup, pair.backupFile,
-                               asItWas + ", which " + pair.config +
+            return {unexpected(pair, pair.names.backup, pair.backupFile,
+                               asItWas + ", which " + pair.names.config +
                                    " holds the result of and is to be brought back from here")};
         }
     } else if (!holds(pair.configFile, digests.config)) {
-        return {unexpected(pair, pair.config, pair.configFile, asItWas + ", or that run's result")};
+        return {unexpected(pair, pair.names.config, pair.configFile,
+                           asItWas + ", or that run's result")};
     }
     return planBackup(pair, digests);
 }
 
-// Step 2: what becomes of NAME.bak and NAME.bak.old.
-Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
+// Step 2: what becomes of NAME.bak and its old backup.
+Failures Undoing::planBackup(FoundEntry& pair, const JournalDigests& digests) const
 {
     // NAME.bak as it stands once the configuration file is brought back.
-    const bool backupThere = pair.backupFile.held && !pair.restoreConfig;
+    const bool backupThere = pair.backupFile.held && !pair.toUndo.has(Step::replaceConfig);
     const bool oldThere = pair.oldBackupFile.held.has_value();
     if (backupThere && digests.backup && holds(pair.backupFile, *digests.backup)) {
-        // Never replaced: a NAME.bak.old beside it is a copy that the run
+        // Never replaced: an old backup beside it is a copy that the run
         // may have left half made.
-        pair.removeOldBackup = oldThere;
+        if (oldThere) {
+            pair.toUndo.add(Step::keepEarlierBackup);
+        }
         return {};
     }
     if (backupThere && !holds(pair.backupFile, digests.config)) {
-        return {unexpected(pair, pair.backup, pair.backupFile,
-                           digests.backup ? "the " + pair.backup +
+        return {unexpected(pair, pair.names.backup, pair.backupFile,
+                           digests.backup ? "the " + pair.names.backup +
                                                 " from before the stopped run, or the "
                                                 "configuration file as it was before that run"
                                           : "the configuration file as it was before the "
@@ -150,23 +153,29 @@ Failures Undoing::planBackup(PairUndo& pair, const PairDigests& digests) const
     }
     // NAME.bak is the run's copy of the configuration file, or gone.
     if (!digests.backup) {
-        pair.removeBackup = backupThere;
-        pair.removeOldBackup = oldThere;
+        // There was no NAME.bak before: the run's goes, and an old backup
+        // that something else left with it.
+        if (backupThere) {
+            pair.toUndo.add(Step::replaceBackup);
+        }
+        if (oldThere) {
+            pair.toUndo.add(Step::keepEarlierBackup);
+        }
     } else if (oldThere) {
         if (!holds(pair.oldBackupFile, *digests.backup)) {
-            return {unexpected(pair, pair.oldBackup, pair.oldBackupFile,
-                               "the " + pair.backup +
+            return {unexpected(pair, pair.names.oldBackup, pair.oldBackupFile,
+                               "the " + pair.names.backup +
                                    " from before the stopped run, which is to be brought back "
                                    "from here")};
         }
-        pair.restoreOldBackup = true;
+        pair.toUndo.add(Step::replaceBackup);
     }
     // Else the run had removed its copy of the earlier NAME.bak already, in
     // its last steps: NAME.bak holds the configuration file as it was.
     return {};
 }
 
-std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::string& name)
+std::optional<std::string> Undoing::removeLeftover(FoundEntry& pair, const std::string& name)
 {
     const Opened<FileHandle> leftover = disk_.openExisting(pair.folder, name);
     if (leftover.error == DiskError::missing) {
@@ -179,33 +188,56 @@ std::optional<std::string> Undoing::removeLeftover(PairUndo& pair, const std::st
     return "removing " + name;
 }
 
-std::optional<std::string> Undoing::act(PairUndo& pair)
+std::optional<std::string> Undoing::undoStep(FoundEntry& pair, const StepRow& row)
 {
-    if (pair.restoreConfig) {
-        // Windows replaces no file that is open.
+    const std::string& made = nameOf(pair.names, row.makes);
+    switch (row.step) {
+    case Step::replaceConfig:
+        // NAME.bak holds the configuration file as it was. Windows replaces
+        // no file that is open.
         pair.configFile.file.close();
-        if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.backup, pair.config) !=
+        if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.names.backup, made) !=
             DiskError::none) {
-            return "bringing " + pair.config + " back from " + pair.backup;
+            return "bringing " + made + " back from " + pair.names.backup;
         }
         pair.backupFile.file.close();
-    }
-    if (pair.removeBackup &&
-        disk_.remove(pair.folder, pair.backupFile.file.file(), pair.backup) != DiskError::none) {
-        return "removing " + pair.backup + ", which the stopped run made";
-    }
-    if (pair.restoreOldBackup) {
+        break;
+    case Step::replaceBackup:
+        if (!pair.entry->digests->backup) {
+            if (disk_.remove(pair.folder, pair.backupFile.file.file(), made) != DiskError::none) {
+                return "removing " + made + ", which the stopped run made";
+            }
+            break;
+        }
         pair.backupFile.file.close();
-        if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.oldBackup,
-                         pair.backup) != DiskError::none) {
-            return "bringing " + pair.backup + " back from " + pair.oldBackup;
+        if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.names.oldBackup, made) !=
+            DiskError::none) {
+            return "bringing " + made + " back from " + pair.names.oldBackup;
+        }
+        break;
+    case Step::keepEarlierBackup:
+        if (disk_.remove(pair.folder, pair.oldBackupFile.file.file(), made) != DiskError::none) {
+            return "removing " + made;
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Undoing::act(FoundEntry& pair)
+{
+    // The steps that the stopped run took, the last first.
+    for (auto row = std::rbegin(pairSteps); row != std::rend(pairSteps); ++row) {
+        if (pair.toUndo.has(row->step)) {
+            if (std::optional<std::string> failed = undoStep(pair, *row)) {
+                return failed;
+            }
         }
     }
-    if (pair.removeOldBackup && disk_.remove(pair.folder, pair.oldBackupFile.file.file(),
-                                             pair.oldBackup) != DiskError::none) {
-        return "removing " + pair.oldBackup;
-    }
-    for (const std::string* leftover : {&pair.newBackup, &pair.result}) {
+    // What the run left: its copy of the configuration file, and its result.
+    for (const std::string* leftover : {&pair.names.newBackup, &pair.names.result}) {
         if (std::optional<std::string> failed = removeLeftover(pair, *leftover)) {
             return failed;
         }
@@ -224,43 +256,30 @@ std::string nameAfterFolder(std::string_view path)
 // The pair's folder, opened from the held Inetpub folder down; none when it
 // is not there (that part is not installed), a failure when it can't be
 // opened.
-std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive, PairUndo& pair,
+std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive, FoundEntry& pair,
                                     bool& there)
 {
     const std::string_view place = pair.entry->place.config;
     pair.folderPath = std::string(place.substr(0, place.rfind('\\')));
-    std::string_view rest = pathFromFirstFolder(place);
-    Folder folder = *lock.folder;
-    std::string walked = firstFolderOf(pair.entry->place);
-    there = false;
-    for (std::size_t slash = rest.find('\\'); slash != std::string_view::npos;
-         slash = rest.find('\\')) {
-        walked += "\\" + std::string(rest.substr(0, slash));
-        const Opened<Folder> below = disk.openFolder(folder, rest.substr(0, slash));
-        if (below.error == DiskError::missing || below.error == DiskError::notFolder) {
-            return std::nullopt;
-        }
-        if (!below.ok()) {
-            return undoFailure(namedPath(drive, walked), std::string(message::folderUnopenable) +
-                                                             std::string(message::undoLeftAlone));
-        }
-        folder = below.handle;
-        rest.remove_prefix(slash + 1);
+    const FolderOnTheWay folder = ::openFolderOf(disk, lock.first, pair.entry->place);
+    there = folder.folder.has_value();
+    if (folder.error != DiskError::none) {
+        return undoFailure(namedPath(drive, folder.failedAt),
+                           std::string(message::folderUnopenable) +
+                               std::string(message::undoLeftAlone));
     }
-    pair.folder = folder;
-    there = true;
+    if (there) {
+        pair.folder = *folder.folder;
+    }
     return std::nullopt;
 }
 
-PairUndo pairUndoOf(const JournalPair& entry)
+FoundEntry foundEntryOf(const JournalEntry& entry)
 {
-    PairUndo pair;
+    FoundEntry pair;
     pair.entry = &entry;
-    pair.config = nameAfterFolder(entry.place.config);
-    pair.backup = pair.config + ".bak";
-    pair.newBackup = pair.config + ".bak.tmp";
-    pair.oldBackup = pair.config + ".bak.old";
-    pair.result = nameAfterFolder(entry.place.result);
+    pair.names =
+        stepNamesOf(nameAfterFolder(entry.place.config), nameAfterFolder(entry.place.result));
     return pair;
 }
 
@@ -285,12 +304,12 @@ std::optional<std::string> textOf(FileHandle& journal)
 
 // Plans every pair of the journal, the pairs not installed left out.
 Failures planAll(Disk& disk, const RunLock& lock, char drive,
-                 const std::vector<JournalPair>& entries, std::vector<PairUndo>& pairs)
+                 const std::vector<JournalEntry>& entries, std::vector<FoundEntry>& pairs)
 {
     Undoing undoing(disk, drive);
     Failures failures;
-    for (const JournalPair& entry : entries) {
-        PairUndo pair = pairUndoOf(entry);
+    for (const JournalEntry& entry : entries) {
+        FoundEntry pair = foundEntryOf(entry);
         bool there = false;
         if (std::optional<Failure> failure = openFolderOf(disk, lock, drive, pair, there)) {
             failures.push_back(*failure);
@@ -315,18 +334,18 @@ Failures planAll(Disk& disk, const RunLock& lock, char drive,
 Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
                         const std::vector<PairPlace>& known)
 {
-    if (!lock.folder) {
+    if (!lock.first.folder) {
         return {};
     }
-    const Folder folder = *lock.folder;
-    const std::string named = lock.namedFolder + "\\" + std::string(journalName);
+    const Folder folder = *lock.first.folder;
+    const std::string named = lock.first.named + "\\" + std::string(journalName);
     // A journal that a stopped run left half written: that run had changed
     // nothing that its journal before, if any, does not name.
     const Opened<FileHandle> newJournal = disk.openExisting(folder, newJournalName);
     if (newJournal.error != DiskError::missing &&
         (!newJournal.ok() ||
          disk.remove(folder, newJournal.handle.file(), newJournalName) != DiskError::none)) {
-        return {undoFailure(lock.namedFolder + "\\" + std::string(newJournalName),
+        return {undoFailure(lock.first.named + "\\" + std::string(newJournalName),
                             std::string(message::undoFailed) + "removing it" +
                                 std::string(message::undoFailedEnd))};
     }
@@ -338,17 +357,17 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
         return {{FailureKind::notCreated, named, 0, std::string(message::journalIsNoFile)}};
     }
     const std::optional<std::string> text = textOf(journal.handle);
-    const std::optional<std::vector<JournalPair>> entries =
+    const std::optional<std::vector<JournalEntry>> entries =
         text ? readJournalText(*text, known) : std::nullopt;
     if (!entries) {
         return {undoFailure(named, std::string(message::journalUnreadable))};
     }
-    std::vector<PairUndo> pairs;
+    std::vector<FoundEntry> pairs;
     if (Failures failures = planAll(disk, lock, drive, *entries, pairs); !failures.empty()) {
         return failures;
     }
     Undoing undoing(disk, drive);
-    for (PairUndo& pair : pairs) {
+    for (FoundEntry& pair : pairs) {
         if (const std::optional<std::string> failed = undoing.act(pair)) {
             return {undoFailure(named, std::string(message::undoFailed) + *failed +
                                            std::string(message::undoFailedEnd))};

@@ -1,7 +1,7 @@
 // SHA-256 of the program's own: the published test vectors, whatever parts
 // the bytes come in, and digests as text.
 
-#include "pair/sha256.h"
+#include "apply/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 // A pair without digests is one whose result the run may have begun to
 // write, and whose configuration file it had not touched yet.
 
+#include "apply/sha256.h"
 #include "disk/disk.h"
-#include "pair/failure.h"
 #include "pair/file_pair.h"
-#include "pair/sha256.h"
+#include "report/failure.h"
 
 #include <optional>
 #include <string>
@@ -37,30 +37,31 @@
 inline constexpr std::string_view lockFileName = "confpatch.lock";
 inline constexpr std::string_view journalName = "confpatch.journal";
 // A journal being written, renamed to `journalName` once it is whole.
-inline constexpr std::string_view newJournalName = "confpatch.journal.tmp";
+inline const std::string newJournalName = std::string(journalName) + ".tmp";
 
 // The longest journal that is read: three pairs take well under a KiB.
 inline constexpr std::size_t longestJournal = std::size_t{64} * 1024;
 
 // What the journal holds of a pair about to be put in place.
-struct PairDigests {
+struct JournalDigests {
     Sha256Digest config{};
     Sha256Digest result{};
     std::optional<Sha256Digest> backup;
 };
 
-struct JournalPair {
+// One pair that the journal names, and what it holds of it.
+struct JournalEntry {
     PairPlace place;
-    std::optional<PairDigests> digests;
+    std::optional<JournalDigests> digests;
 };
 
-std::string journalText(const std::vector<JournalPair>& pairs);
+std::string journalText(const std::vector<JournalEntry>& pairs);
 
 // The pairs of a journal's text; none when it is not a journal of this
 // program, or names a pair other than those of `known`, the pairs that the
 // program patches: a journal planted to name other files is never acted on.
-std::optional<std::vector<JournalPair>> readJournalText(std::string_view text,
-                                                        const std::vector<PairPlace>& known);
+std::optional<std::vector<JournalEntry>> readJournalText(std::string_view text,
+                                                         const std::vector<PairPlace>& known);
 
 // The journal of this run, in the held Inetpub folder. Without the folder
 // (it could not be opened), no journal can be written, and nothing can be
@@ -75,7 +76,7 @@ public:
     // Writes the journal anew, whole: as a new file that is forced to the
     // disk and then renamed over the journal, and the folder forced too, so
     // that a stop leaves the journal before or after, never a part of it.
-    Failures write(const std::vector<JournalPair>& pairs);
+    Failures write(const std::vector<JournalEntry>& pairs);
     // Removes the journal and forces the folder to the disk.
     Failures remove();
     // The journal as messages name it.
