@@ -19,7 +19,35 @@ FileBytes fileBytesOf(std::string_view bytes, std::size_t largestRead)
     return [bytes, largestRead] { return byteSourceOf(bytes, largestRead); };
 }
 
-SourceBuffer::SourceBuffer(const ByteSource& source) : source_(source), buffer_(chunkSize) {}
+ReadThroughBuffer::ReadThroughBuffer() : buffer_(chunkSize) {}
+
+ReadThroughBuffer::int_type ReadThroughBuffer::underflow()
+{
+    if (gptr() == egptr()) {
+        const std::streamsize got =
+            readThrough(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    }
+    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+std::streamsize ReadThroughBuffer::xsgetn(char* bytes, std::streamsize count)
+{
+    const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
+    std::copy(gptr(), gptr() + held, bytes);
+    gbump(static_cast<int>(held));
+    std::streamsize given = held;
+    while (given < count) {
+        const std::streamsize got = readThrough(bytes + given, count - given);
+        if (got == 0) {
+            break;
+        }
+        given += got;
+    }
+    return given;
+}
+
+SourceBuffer::SourceBuffer(const ByteSource& source) : source_(source) {}
 
 std::string_view SourceBuffer::peek(std::size_t count)
 {
@@ -28,53 +56,24 @@ std::string_view SourceBuffer::peek(std::size_t count)
         // them in the buffer.
         const auto kept = static_cast<std::size_t>(egptr() - gptr());
         std::copy(gptr(), egptr(), buffer_.data());
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + kept);
-        readMore(kept);
+        const std::streamsize got =
+            readThrough(buffer_.data() + kept, static_cast<std::streamsize>(buffer_.size() - kept));
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + kept + got);
     }
     const auto available = static_cast<std::size_t>(egptr() - gptr());
     return {gptr(), std::min(available, count)};
 }
 
-SourceBuffer::int_type SourceBuffer::underflow()
-{
-    if (gptr() == egptr()) {
-        setg(buffer_.data(), buffer_.data(), buffer_.data());
-        readMore(0);
-    }
-    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
-}
-
-// A read of more than the bytes held goes straight from the source into the
-// reader's bytes, as many as it asks for, so that no byte is copied twice.
-std::streamsize SourceBuffer::xsgetn(char* bytes, std::streamsize count)
-{
-    const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
-    std::copy(gptr(), gptr() + held, bytes);
-    gbump(static_cast<int>(held));
-    std::streamsize given = held;
-    while (given < count && !ended_) {
-        const std::ptrdiff_t got = source_(bytes + given, static_cast<std::size_t>(count - given));
-        if (got <= 0) {
-            ended_ = true;
-            readFailed_ = got < 0;
-            break;
-        }
-        given += got;
-    }
-    return given;
-}
-
-// Reads after the `kept` bytes at the front of the buffer.
-void SourceBuffer::readMore(std::size_t kept)
+std::streamsize SourceBuffer::readThrough(char* bytes, std::streamsize count)
 {
     if (ended_) {
-        return;
+        return 0;
     }
-    const std::ptrdiff_t got = source_(buffer_.data() + kept, buffer_.size() - kept);
+    const std::ptrdiff_t got = source_(bytes, static_cast<std::size_t>(count));
     if (got <= 0) {
         ended_ = true;
         readFailed_ = got < 0;
-        return;
+        return 0;
     }
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + kept + static_cast<std::size_t>(got));
+    return static_cast<std::streamsize>(got);
 }

@@ -26,10 +26,26 @@ using FileBytes = std::function<ByteSource()>;
 // The bytes of `bytes`, which must outlive every source given, as a file's.
 FileBytes fileBytesOf(std::string_view bytes, std::size_t largestRead = SIZE_MAX);
 
+// A stream buffer that reads a chunk at a time, and hands a longer read
+// straight through: the bytes it holds first, then the rest read into the
+// reader's own bytes, so that no byte is copied twice.
+class ReadThroughBuffer : public std::streambuf {
+protected:
+    ReadThroughBuffer();
+
+    // Reads up to `count` next bytes into `bytes`; 0 at the end.
+    virtual std::streamsize readThrough(char* bytes, std::streamsize count) = 0;
+
+    int_type underflow() override;
+    std::streamsize xsgetn(char* bytes, std::streamsize count) override;
+
+    std::vector<char> buffer_;
+};
+
 // The bytes of a source as a stream buffer. A read that fails ends the bytes
 // like their end; `readFailed` tells the two apart. The first bytes can be
 // looked at before they are read, to tell a file's encoding.
-class SourceBuffer : public std::streambuf {
+class SourceBuffer : public ReadThroughBuffer {
 public:
     // `source` must outlive the buffer.
     explicit SourceBuffer(const ByteSource& source);
@@ -40,14 +56,10 @@ public:
     std::string_view peek(std::size_t count);
 
 protected:
-    int_type underflow() override;
-    std::streamsize xsgetn(char* bytes, std::streamsize count) override;
+    std::streamsize readThrough(char* bytes, std::streamsize count) override;
 
 private:
-    void readMore(std::size_t kept);
-
     const ByteSource& source_;
-    std::vector<char> buffer_;
     bool ended_ = false;
     bool readFailed_ = false;
 };

@@ -30,9 +30,7 @@ std::optional<std::uintmax_t> AfterEndOfText::lost() const
     return std::nullopt;
 }
 
-BytesBeforeEndOfText::BytesBeforeEndOfText(std::streambuf& file) : file_(file), buffer_(chunkSize)
-{
-}
+BytesBeforeEndOfText::BytesBeforeEndOfText(std::streambuf& file) : file_(file) {}
 
 std::optional<std::uintmax_t> BytesBeforeEndOfText::lostAfterEnd()
 {
@@ -43,45 +41,18 @@ std::optional<std::uintmax_t> BytesBeforeEndOfText::lostAfterEnd()
     return after_->lost();
 }
 
-BytesBeforeEndOfText::int_type BytesBeforeEndOfText::underflow()
-{
-    if (gptr() == egptr()) {
-        const std::streamsize got =
-            readBefore(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-    }
-    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
-}
-
-// A long read goes straight into the reader's bytes, as it would without the
-// end of text to look for: the bytes are looked through where they land.
-std::streamsize BytesBeforeEndOfText::xsgetn(char* bytes, std::streamsize count)
-{
-    const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
-    std::copy(gptr(), gptr() + held, bytes);
-    gbump(static_cast<int>(held));
-    std::streamsize given = held;
-    while (given < count && !ended_) {
-        const std::streamsize got = readBefore(bytes + given, count - given);
-        given += got;
-    }
-    return given;
-}
-
-// Reads up to `count` bytes of the file into `bytes`, and keeps those up to
-// the first Ctrl-Z: the ones after it are what follows the end.
-std::streamsize BytesBeforeEndOfText::readBefore(char* bytes, std::streamsize count)
+std::streamsize BytesBeforeEndOfText::readThrough(char* bytes, std::streamsize count)
 {
     if (ended_) {
         return 0;
     }
     const std::streamsize got = file_.sgetn(bytes, count);
-    const auto* stop = static_cast<const char*>(
-        std::memchr(bytes, endOfText, static_cast<std::size_t>(std::max<std::streamsize>(got, 0))));
     if (got <= 0) {
         ended_ = true;
         return 0;
     }
+    const auto* stop =
+        static_cast<const char*>(std::memchr(bytes, endOfText, static_cast<std::size_t>(got)));
     if (stop == nullptr) {
         return got;
     }

@@ -6,6 +6,8 @@
 // What stands after it is told, since a file whose Ctrl-Z is followed by
 // anything but more of them would lose those bytes if it were patched.
 
+#include "text/byte_source.h"
+
 #include <cstdint>
 #include <optional>
 #include <streambuf>
@@ -39,7 +41,7 @@ private:
 // The bytes of a file up to its first Ctrl-Z. A byte file (UTF-8, ANSI) is
 // read through it, as a UTF-16 file is read through its decoder, so that
 // whoever reads the text never sees what follows the end.
-class BytesBeforeEndOfText : public std::streambuf {
+class BytesBeforeEndOfText : public ReadThroughBuffer {
 public:
     // `file` must outlive the buffer.
     explicit BytesBeforeEndOfText(std::streambuf& file);
@@ -51,14 +53,12 @@ public:
     std::optional<std::uintmax_t> lostAfterEnd();
 
 protected:
-    int_type underflow() override;
-    std::streamsize xsgetn(char* bytes, std::streamsize count) override;
+    // Reads up to `count` bytes of the file, and keeps those up to the first
+    // Ctrl-Z: the ones after it are what follows the end.
+    std::streamsize readThrough(char* bytes, std::streamsize count) override;
 
 private:
-    std::streamsize readBefore(char* bytes, std::streamsize count);
-
     std::streambuf& file_;
-    std::vector<char> buffer_;
     bool ended_ = false;
     std::optional<AfterEndOfText> after_;
 };
