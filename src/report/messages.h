@@ -9,6 +9,7 @@
 
 #include "report/failure.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -147,6 +148,67 @@ inline constexpr std::string_view undoFailed =
     "undoing the stopped run that the journal names failed while ";
 inline constexpr std::string_view undoFailedEnd =
     "; the journal stays, and the next run tries again";
+// What a journal tells whoever finds it, as lines of comment, with the names
+// that each pair's steps make from a configuration file named `config`.
+std::string journalGuidance(std::string_view config, std::string_view backup,
+                            std::string_view newBackup, std::string_view oldBackup);
+// `why` a stopped run is left as it is, followed by `undoLeftAlone`.
+std::string undoLeftAloneFor(std::string_view why);
+// Undoing a stopped run failed while doing `what`, followed by `undoFailedEnd`.
+std::string undoFailedWhile(std::string_view what);
+
+// What stands where undoing a stopped run looks: a file that can't be read,
+// or that holds something other than `expected`.
+inline constexpr std::string_view unreadableForUndo =
+    "can't be read, so the stopped run that the journal names can't be undone (a link, a folder "
+    "or a file with other names stands there, or reading it failed)";
+std::string heldInstead(std::size_t size, std::string_view digestHex, std::string_view expected);
+std::string missingInstead(std::string_view expected);
+// What a file is expected to hold before a stopped run is undone.
+inline constexpr std::string_view configAsItWas =
+    "the configuration file as it was before the stopped run";
+std::string configToBringBack(std::string_view config);
+std::string configOrResult();
+std::string backupOrConfig(std::string_view backup);
+inline constexpr std::string_view configCopiedHere =
+    "the configuration file as it was before the stopped run, which that run copied here";
+std::string backupToBringBack(std::string_view backup);
+
+// The steps of undoing a stopped run, as `undoFailedWhile` names them.
+std::string removing(std::string_view name);
+std::string removingMadeByRun(std::string_view name);
+std::string bringingBack(std::string_view name, std::string_view from);
+std::string forcingNamesIn(std::string_view namedFolder);
+inline constexpr std::string_view removingIt = "removing it";
+inline constexpr std::string_view removingJournal = "removing the journal";
+
+// The steps of putting a result in place, as `placingFailed` names them.
+std::string removingLeftovers(std::string_view newBackup, std::string_view oldBackup);
+std::string copyingConfigTo(std::string_view copy);
+std::string givingOwnerAndMode(std::string_view copy);
+inline constexpr std::string_view givingResultOwnerAndMode =
+    "giving the result the configuration file's owner and mode";
+std::string forcingResultAnd(std::string_view newBackup);
+std::string keepingEarlier(std::string_view backup, std::string_view oldBackup);
+std::string openingEarlier(std::string_view backup);
+std::string renaming(std::string_view from, std::string_view to);
+std::string renamingResult(std::string_view result, std::string_view config);
+inline constexpr std::string_view forcingFolderNames = "forcing the folder's names to the disk";
+// Putting the results in place failed while taking `step`, and was undone.
+std::string placingFailed(std::string_view step);
+// Undoing failed too: `stuck` says which name holds what.
+std::string undoingFailedToo(std::string_view stuck);
+
+// Which name holds what when undoing a failed step failed; `stuck` says what
+// undoing the result left, if anything.
+std::string notRemoved(std::string_view name);
+std::string asItWas(std::string_view stuck, std::string_view config);
+std::string backupHoldsItToo(std::string_view stuck, std::string_view config,
+                             std::string_view backup);
+std::string oldBackupHoldsEarlier(std::string_view oldBackup, std::string_view backup);
+std::string noBackupBefore(std::string_view backup);
+std::string leftNotRemoved(std::string_view stuck, std::string_view config, std::string_view name);
+std::string resultInPlace(std::string_view config, std::string_view backup);
 
 // The log of a run (--log FILE).
 inline constexpr std::string_view logIsLink =
