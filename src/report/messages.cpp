@@ -20,9 +20,38 @@ std::string namedPath(char letter, std::string_view fixedText)
     return named;
 }
 
+std::string shownText(std::string_view text)
+{
+    constexpr std::size_t longest = 60;
+    std::string out = "\"";
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x" + hexDigitsOf(byte);
+        }
+    }
+    out += '"';
+    if (text.size() > longest) {
+        out += "...";
+    }
+    return out;
+}
+
 namespace message {
 
 namespace {
+
+std::string hexByte(unsigned char byte)
+{
+    return "0x" + hexDigitsOf(byte);
+}
+
+std::string atByte(std::size_t number)
+{
+    return " at byte " + std::to_string(number);
+}
 
 std::string joined(std::initializer_list<std::string_view> pieces)
 {
@@ -206,6 +235,99 @@ std::string resultInPlace(std::string_view config, std::string_view backup)
     return joined({config, " holds the result and ", backup,
                    " the configuration file as it was: rename ", backup, " to ", config,
                    " to undo"});
+}
+
+std::string notWellFormed(std::string_view parserWords)
+{
+    return joined({"well-formed: the result is not well-formed XML: ", parserWords});
+}
+
+std::string settingLost(std::string_view key, std::size_t configLine)
+{
+    return joined({"no setting lost: ", shownText(key), " (line ", std::to_string(configLine),
+                   " of the configuration) is not among the result's settings"});
+}
+
+std::string releaseValueHidden(std::string_view key)
+{
+    return joined({"release values take effect: ", key,
+                   " was written, but is not among the result's settings (is it inside a "
+                   "comment?)"});
+}
+
+std::string releaseValueWrong(std::string_view key, const std::optional<std::string>& value,
+                              const std::optional<std::string>& expected)
+{
+    return joined({"release values take effect: ", key,
+                   value ? " is " + shownText(*value) : std::string(" has no value"),
+                   " where it takes effect, ",
+                   expected ? "not the release's " + shownText(*expected)
+                            : std::string("and the release's value can't stand in an XML "
+                                          "attribute")});
+}
+
+std::string accountPartMissing(std::string_view part)
+{
+    return joined({"account written: the MYSQL Database element has no ", part, " child element"});
+}
+
+std::string accountPartWrong(std::string_view part, std::string_view text,
+                             std::string_view expected)
+{
+    return joined({"account written: the MYSQL Database element's first ", part, " is ",
+                   shownText(text), ", not the portal's ", shownText(expected)});
+}
+
+std::string accountPartNotThePortals(std::string_view part)
+{
+    return joined({"account written: the MYSQL Database element's first ", part,
+                   " is not the portal's ", part});
+}
+
+std::string valueByteNotUtf8(unsigned char byte, std::size_t number)
+{
+    return joined({"holds the byte ", hexByte(byte), atByte(number),
+                   ", which is not UTF-8: values are taken as UTF-8"});
+}
+
+std::string valueCharacterNotXml(std::size_t number)
+{
+    return joined({"holds a character", atByte(number), " that XML does not allow"});
+}
+
+std::string valueQuote(std::size_t number)
+{
+    return joined({"holds '\"'", atByte(number), ", which would end the attribute value"});
+}
+
+std::string valueLessThan(std::size_t number)
+{
+    return joined(
+        {"holds '<'", atByte(number), ", which an attribute value can't hold: write it as &lt;"});
+}
+
+std::string valueControlCharacter(unsigned char byte, bool lineEnd, std::size_t number)
+{
+    return joined({"holds the control character ", hexByte(byte), lineEnd ? " (a line end)" : "",
+                   atByte(number), ", which an attribute value can't hold as it is"});
+}
+
+std::string valueLoneAmpersand(std::size_t number)
+{
+    return joined({"holds '&'", atByte(number),
+                   " that begins none of &amp; &lt; &gt; &quot; &apos; &#DIGITS; &#xHEXDIGITS;: "
+                   "write a '&' as &amp;"});
+}
+
+std::string valueReferenceNotXml(std::size_t number)
+{
+    return joined(
+        {"holds a character reference", atByte(number), " to a character that XML does not allow"});
+}
+
+std::string argumentFault(std::string_view name, std::string_view fault)
+{
+    return joined({name, " ", fault});
 }
 
 }  // namespace message

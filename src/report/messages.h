@@ -10,6 +10,7 @@
 #include "report/failure.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@
 // plain ASCII: a byte that is no printable ASCII character, as a drive letter
 // may be, is shown as \xNN.
 std::string namedPath(char letter, std::string_view fixedText);
+
+// A text as a message shows it: in double quotes, printable ASCII as it is and
+// every other byte as \xNN, and cut short when it is long (a value can be as
+// long as a line).
+std::string shownText(std::string_view text);
 
 namespace message {
 
@@ -114,6 +120,41 @@ inline constexpr Wording copiedValueNotUtf8{
 // Around what the UTF-16 decoder says of a code unit.
 inline constexpr std::string_view notUtf16 = "not valid UTF-16 (";
 inline constexpr std::string_view notUtf16End = ")";
+
+// What the check of a result found short in it, each after the rule it breaks.
+std::string notWellFormed(std::string_view parserWords);
+inline constexpr std::string_view resultNotReadBack =
+    "well-formed: the result could not be read back to check it";
+std::string settingLost(std::string_view key, std::size_t configLine);
+std::string releaseValueHidden(std::string_view key);
+// `value` is none for a setting without one, `expected` for a release value
+// that can't stand in an attribute.
+std::string releaseValueWrong(std::string_view key, const std::optional<std::string>& value,
+                              const std::optional<std::string>& expected);
+inline constexpr std::string_view strayText =
+    "no stray text: appSettings holds text directly inside it, which no appSettings of the "
+    "configuration does";
+inline constexpr std::string_view wfsWithoutCrsUri =
+    "every WFS has a CrsUri: the WFS element has no CrsUri child element";
+// `part` is the account's user or password.
+std::string accountPartMissing(std::string_view part);
+std::string accountPartWrong(std::string_view part, std::string_view text,
+                             std::string_view expected);
+// For a part that is not shown, as a password is not.
+std::string accountPartNotThePortals(std::string_view part);
+
+// What keeps a value from the command line from an attribute, with the
+// number of the byte where it stands, counted from 1.
+std::string valueByteNotUtf8(unsigned char byte, std::size_t number);
+std::string valueCharacterNotXml(std::size_t number);
+std::string valueQuote(std::size_t number);
+std::string valueLessThan(std::size_t number);
+std::string valueControlCharacter(unsigned char byte, bool lineEnd, std::size_t number);
+std::string valueLoneAmpersand(std::size_t number);
+std::string valueReferenceNotXml(std::size_t number);
+// The value named `name` on the command line, and what keeps it from an
+// attribute.
+std::string argumentFault(std::string_view name, std::string_view fault);
 
 // Why a document is not well-formed, besides the parser's own words.
 inline constexpr std::string_view encodingNotParsed = "an encoding that is not parsed";
