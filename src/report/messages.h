@@ -1,11 +1,13 @@
 #pragma once
 
-// What the user is told: the words of every failure that the run reports,
-// in one place, but for the reasons of the line machines' refusals and the
-// check's findings, which stand beside their rules. Each is plain ASCII and
-// follows the path (and line) of the file that it concerns. Where a failure
-// says what became of its result, its words leave that out (`Wording`), and
-// it is worded for the run when the failure is told.
+// What the user is told, in one place: the words of every failure that the
+// run reports, the reasons of the line machines' refusals, the check's
+// findings, the steps of putting results in place and of undoing a stopped
+// run as a failure names them, and the journal's guidance. The rooms that
+// tell them keep only which message applies and its values. Each is plain
+// ASCII and follows the path (and line) of the file that it concerns. Where a
+// failure says what became of its result, its words leave that out
+// (`Wording`), and it is worded for the run when the failure is told.
 
 #include "report/failure.h"
 
@@ -82,6 +84,29 @@ inline constexpr Wording valueNotUtf8{
     "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
     "file; its result ",
     ResultFate::notPutInPlace};
+// Why a line machine refused a line: a settings line of the web
+// configuration,
+inline constexpr std::string_view settingContinues = "the setting goes on to the next line";
+inline constexpr std::string_view settingSharesLine =
+    "the setting shares its line with other markup, which replacing the line would lose: put "
+    "the setting on a line of its own";
+// a WFS section of the server configuration,
+inline constexpr std::string_view wfsOnOneLine =
+    "the WFS section opens and closes on this line, so it can't get its CrsUri line: put "
+    "<WFS> and </WFS> on lines of their own";
+// the MYSQL entry of the database configuration.
+inline constexpr std::string_view userOnTagLine =
+    "the user name stands on the <user> line, so the line after it would be lost: put the "
+    "value on a line of its own";
+inline constexpr std::string_view passwordOnTagLine =
+    "the password stands on the <password> line, so the line after it would be lost: put the "
+    "value on a line of its own";
+inline constexpr std::string_view markupOnValueLine =
+    "the line after <user> or <password> holds markup, not the value alone, and would be "
+    "lost: put the value on a line of its own";
+inline constexpr std::string_view markupOnMarkerLine =
+    "the MYSQL entry's opening line holds <user>, <password> or </Database> too, which the "
+    "patch passes over: put them on lines of their own";
 // After the reason why a line machine refused a line.
 inline constexpr std::string_view lineRefused = "; its result ";
 
