@@ -13,17 +13,7 @@ constexpr std::string_view header = "confpatch journal 1";
 std::string guidance()
 {
     const StepNames names = stepNamesOf("NAME", "");
-    return "# A run of confpatch was putting its results in place of the configuration\n"
-           "# files below, in this folder, and had not ended: it was stopped, or it is\n"
-           "# still running. The next run of confpatch undoes what it did before anything\n"
-           "# else. By hand, for each pair: where the configuration file holds its result\n"
-           "# (SHA-256 \"result\"), rename " +
-           names.backup + " to " + names.config + "; where " + names.oldBackup +
-           " is there,\n# rename it to " + names.backup + "; delete " + names.newBackup +
-           " and the result file; then delete\n"
-           "# this file. \"was\" is the SHA-256 of the configuration file as it was,\n"
-           "# \"backup\" that of its " +
-           names.backup + " before the run (none: there was none).\n";
+    return message::journalGuidance(names.config, names.backup, names.newBackup, names.oldBackup);
 }
 
 std::string digestLine(std::string_view key, const Sha256Digest& digest)

@@ -55,11 +55,10 @@ std::string keepEarlierBackup(Disk& disk, Placing& placing)
             disk.matchAccess(kept.handle.file(), backup.handle.file()) == DiskError::none;
         placing.oldBackup = std::move(kept.handle);
         if (!keptWhole) {
-            return "keeping the earlier " + placing.names.backup + " as " + placing.names.oldBackup;
+            return message::keepingEarlier(placing.names.backup, placing.names.oldBackup);
         }
     } else if (backup.error != DiskError::missing) {
-        return "opening the earlier " + placing.names.backup +
-               " (a link, a folder or a file with other names stands there)";
+        return message::openingEarlier(placing.names.backup);
     }
     return "";
 }
@@ -69,8 +68,7 @@ std::string clearLeftovers(Disk& disk, Placing& placing)
     const Folder folder = placing.pair->folder();
     if (!removeLeftover(disk, folder, placing.names.newBackup) ||
         !removeLeftover(disk, folder, placing.names.oldBackup)) {
-        return "removing what a stopped run left (" + placing.names.newBackup + " or " +
-               placing.names.oldBackup + ")";
+        return message::removingLeftovers(placing.names.newBackup, placing.names.oldBackup);
     }
     return "";
 }
@@ -81,11 +79,11 @@ std::string copyConfig(Disk& disk, Placing& placing, const StepRow& row)
     const std::string& copyName = nameOf(placing.names, row.makes);
     Opened<FileHandle> copy = disk.copy(pair.config().file(), pair.folder(), copyName);
     if (!copy.ok()) {
-        return "copying the configuration file to " + copyName;
+        return message::copyingConfigTo(copyName);
     }
     placing.newBackup = std::move(copy.handle);
     if (disk.matchAccess(placing.newBackup.file(), pair.config().file()) != DiskError::none) {
-        return "giving " + copyName + " the configuration file's owner and mode";
+        return message::givingOwnerAndMode(copyName);
     }
     return "";
 }
@@ -95,10 +93,10 @@ std::string matchResult(Disk& disk, Placing& placing)
 {
     FilePair& pair = *placing.pair;
     if (disk.matchAccess(pair.result().file(), pair.config().file()) != DiskError::none) {
-        return "giving the result the configuration file's owner and mode";
+        return std::string(message::givingResultOwnerAndMode);
     }
     if (pair.result().flush() != DiskError::none || placing.newBackup.flush() != DiskError::none) {
-        return "forcing the result and " + placing.names.newBackup + " to the disk";
+        return message::forcingResultAnd(placing.names.newBackup);
     }
     return "";
 }
@@ -109,7 +107,7 @@ std::string replaceBackup(Disk& disk, Placing& placing, const StepRow& row)
     const std::string& to = nameOf(placing.names, row.makes);
     if (disk.rename(placing.pair->folder(), placing.newBackup.file(), from, to) !=
         DiskError::none) {
-        return "renaming " + from + " to " + to;
+        return message::renaming(from, to);
     }
     return "";
 }
@@ -123,12 +121,12 @@ std::string replaceConfig(Disk& disk, Placing& placing, const StepRow& row)
     pair.config().close();
     if (disk.rename(pair.folder(), pair.result().file(), pair.resultName(), pair.configName()) !=
         DiskError::none) {
-        return "renaming the result " + pair.resultName() + " to " + pair.configName();
+        return message::renamingResult(pair.resultName(), pair.configName());
     }
     // In place, though forcing the name to the disk may fail yet.
     placing.taken.add(row.step);
     if (disk.flushFolder(pair.folder()) != DiskError::none) {
-        return "forcing the folder's names to the disk";
+        return std::string(message::forcingFolderNames);
     }
     return "";
 }
@@ -182,22 +180,19 @@ std::optional<std::string> undoBackup(Disk& disk, Placing& placing, const std::s
             restored = disk.remove(pair.folder(), placing.newBackup.file(), placing.names.backup);
         }
         if (restored != DiskError::none) {
-            return stuck + pair.configName() + " is as it was, and " + placing.names.backup +
-                   " holds it too; " +
-                   (placing.oldBackup.isOpen()
-                        ? placing.names.oldBackup + " holds the earlier " + placing.names.backup
-                        : "there was no " + placing.names.backup + " before");
+            return message::backupHoldsItToo(stuck, pair.configName(), placing.names.backup) +
+                   (placing.oldBackup.isOpen() ? message::oldBackupHoldsEarlier(
+                                                     placing.names.oldBackup, placing.names.backup)
+                                               : message::noBackupBefore(placing.names.backup));
         }
     } else if (placing.newBackup.isOpen() &&
                disk.remove(pair.folder(), placing.newBackup.file(), placing.names.newBackup) !=
                    DiskError::none) {
-        return stuck + pair.configName() + " is as it was; " + placing.names.newBackup +
-               " could not be removed";
+        return message::leftNotRemoved(stuck, pair.configName(), placing.names.newBackup);
     }
     if (placing.oldBackup.isOpen() && disk.remove(pair.folder(), placing.oldBackup.file(),
                                                   placing.names.oldBackup) != DiskError::none) {
-        return stuck + pair.configName() + " is as it was; " + placing.names.oldBackup +
-               " could not be removed";
+        return message::leftNotRemoved(stuck, pair.configName(), placing.names.oldBackup);
     }
     return std::nullopt;
 }
@@ -215,20 +210,18 @@ std::optional<std::string> undo(Disk& disk, Placing& placing)
         pair.result().close();
         if (disk.rename(pair.folder(), placing.newBackup.file(), placing.names.backup,
                         pair.configName()) != DiskError::none) {
-            return pair.configName() + " holds the result and " + placing.names.backup +
-                   " the configuration file as it was: rename " + placing.names.backup + " to " +
-                   pair.configName() + " to undo";
+            return message::resultInPlace(pair.configName(), placing.names.backup);
         }
         placing.newBackup.close();
     } else if (disk.remove(pair.folder(), pair.result().file(), pair.resultName()) !=
                DiskError::none) {
-        stuck = pair.resultName() + " could not be removed; ";
+        stuck = message::notRemoved(pair.resultName());
     }
     if (std::optional<std::string> left = undoBackup(disk, placing, stuck)) {
         return left;
     }
     if (!stuck.empty()) {
-        return stuck + pair.configName() + " is as it was";
+        return message::asItWas(stuck, pair.configName());
     }
     return std::nullopt;
 }
@@ -296,9 +289,7 @@ Failures failuresOf(const std::vector<Placing>& placings)
     Failures failures;
     for (const Placing& placing : placings) {
         if (!placing.failedStep.empty()) {
-            failures.push_back(placingFailed(
-                placing, "putting the result in place failed while " + placing.failedStep +
-                             "; every configuration file is put back as it was"));
+            failures.push_back(placingFailed(placing, message::placingFailed(placing.failedStep)));
         }
     }
     return failures;
@@ -332,7 +323,7 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& jo
     if (!placed) {
         for (Placing& placing : placings) {
             if (const std::optional<std::string> stuck = undo(disk, placing)) {
-                failures.push_back(placingFailed(placing, "undoing failed too: " + *stuck));
+                failures.push_back(placingFailed(placing, message::undoingFailedToo(*stuck)));
                 undone = false;
             }
         }

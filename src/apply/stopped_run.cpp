@@ -56,10 +56,7 @@ public:
         }
         if (!found.held) {
             return undoFailure(named(pair, name),
-                               "can't be read, so the stopped run that the journal names can't "
-                               "be undone (a link, a folder or a file with other names stands "
-                               "there, or reading it failed)" +
-                                   std::string(message::undoLeftAlone));
+                               message::undoLeftAloneFor(message::unreadableForUndo));
         }
         return std::nullopt;
     }
@@ -68,12 +65,10 @@ public:
     Failure unexpected(const FoundEntry& pair, const std::string& name, const Found& found,
                        const std::string& expected) const
     {
-        const std::string holds = found.held ? "holds " + std::to_string(found.held->size) +
-                                                   " bytes with SHA-256 " +
-                                                   hexOf(found.held->digest) + ", not "
-                                             : "is not there; it should hold ";
-        return undoFailure(named(pair, name),
-                           holds + expected + std::string(message::undoLeftAlone));
+        return undoFailure(
+            named(pair, name),
+            found.held ? message::heldInstead(found.held->size, hexOf(found.held->digest), expected)
+                       : message::missingInstead(expected));
     }
 
     Failures plan(FoundEntry& pair);
@@ -114,17 +109,14 @@ Failures Undoing::plan(FoundEntry& pair)
         return failures;
     }
     const JournalDigests& digests = *pair.entry->digests;
-    const std::string asItWas = "the configuration file as it was before the stopped run";
     if (holds(pair.configFile, digests.result) && !holds(pair.configFile, digests.config)) {
         pair.toUndo.add(Step::replaceConfig);
         if (!holds(pair.backupFile, digests.config)) {
             return {unexpected(pair, pair.names.backup, pair.backupFile,
-                               asItWas + ", which " + pair.names.config +
-                                   " holds the result of and is to be brought back from here")};
+                               message::configToBringBack(pair.names.config))};
         }
     } else if (!holds(pair.configFile, digests.config)) {
-        return {unexpected(pair, pair.names.config, pair.configFile,
-                           asItWas + ", or that run's result")};
+        return {unexpected(pair, pair.names.config, pair.configFile, message::configOrResult())};
     }
     return planBackup(pair, digests);
 }
@@ -145,11 +137,8 @@ Failures Undoing::planBackup(FoundEntry& pair, const JournalDigests& digests) co
     }
     if (backupThere && !holds(pair.backupFile, digests.config)) {
         return {unexpected(pair, pair.names.backup, pair.backupFile,
-                           digests.backup ? "the " + pair.names.backup +
-                                                " from before the stopped run, or the "
-                                                "configuration file as it was before that run"
-                                          : "the configuration file as it was before the "
-                                            "stopped run, which that run copied here")};
+                           digests.backup ? message::backupOrConfig(pair.names.backup)
+                                          : std::string(message::configCopiedHere))};
     }
     // NAME.bak is the run's copy of the configuration file, or gone.
     if (!digests.backup) {
@@ -164,9 +153,7 @@ Failures Undoing::planBackup(FoundEntry& pair, const JournalDigests& digests) co
     } else if (oldThere) {
         if (!holds(pair.oldBackupFile, *digests.backup)) {
             return {unexpected(pair, pair.names.oldBackup, pair.oldBackupFile,
-                               "the " + pair.names.backup +
-                                   " from before the stopped run, which is to be brought back "
-                                   "from here")};
+                               message::backupToBringBack(pair.names.backup))};
         }
         pair.toUndo.add(Step::replaceBackup);
     }
@@ -185,7 +172,7 @@ std::optional<std::string> Undoing::removeLeftover(FoundEntry& pair, const std::
         disk_.remove(pair.folder, leftover.handle.file(), name) == DiskError::none) {
         return std::nullopt;
     }
-    return "removing " + name;
+    return message::removing(name);
 }
 
 std::optional<std::string> Undoing::undoStep(FoundEntry& pair, const StepRow& row)
@@ -198,26 +185,26 @@ std::optional<std::string> Undoing::undoStep(FoundEntry& pair, const StepRow& ro
         pair.configFile.file.close();
         if (disk_.rename(pair.folder, pair.backupFile.file.file(), pair.names.backup, made) !=
             DiskError::none) {
-            return "bringing " + made + " back from " + pair.names.backup;
+            return message::bringingBack(made, pair.names.backup);
         }
         pair.backupFile.file.close();
         break;
     case Step::replaceBackup:
         if (!pair.entry->digests->backup) {
             if (disk_.remove(pair.folder, pair.backupFile.file.file(), made) != DiskError::none) {
-                return "removing " + made + ", which the stopped run made";
+                return message::removingMadeByRun(made);
             }
             break;
         }
         pair.backupFile.file.close();
         if (disk_.rename(pair.folder, pair.oldBackupFile.file.file(), pair.names.oldBackup, made) !=
             DiskError::none) {
-            return "bringing " + made + " back from " + pair.names.oldBackup;
+            return message::bringingBack(made, pair.names.oldBackup);
         }
         break;
     case Step::keepEarlierBackup:
         if (disk_.remove(pair.folder, pair.oldBackupFile.file.file(), made) != DiskError::none) {
-            return "removing " + made;
+            return message::removing(made);
         }
         break;
     default:
@@ -243,7 +230,7 @@ std::optional<std::string> Undoing::act(FoundEntry& pair)
         }
     }
     if (disk_.flushFolder(pair.folder) != DiskError::none) {
-        return "forcing the names in " + namedPath(drive_, pair.folderPath) + " to the disk";
+        return message::forcingNamesIn(namedPath(drive_, pair.folderPath));
     }
     return std::nullopt;
 }
@@ -265,8 +252,7 @@ std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive,
     there = folder.folder.has_value();
     if (folder.error != DiskError::none) {
         return undoFailure(namedPath(drive, folder.failedAt),
-                           std::string(message::folderUnopenable) +
-                               std::string(message::undoLeftAlone));
+                           message::undoLeftAloneFor(message::folderUnopenable));
     }
     if (there) {
         pair.folder = *folder.folder;
@@ -346,8 +332,7 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
         (!newJournal.ok() ||
          disk.remove(folder, newJournal.handle.file(), newJournalName) != DiskError::none)) {
         return {undoFailure(lock.first.named + "\\" + std::string(newJournalName),
-                            std::string(message::undoFailed) + "removing it" +
-                                std::string(message::undoFailedEnd))};
+                            message::undoFailedWhile(message::removingIt))};
     }
     Opened<FileHandle> journal = disk.openExisting(folder, journalName);
     if (journal.error == DiskError::missing) {
@@ -369,14 +354,12 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
     Undoing undoing(disk, drive);
     for (FoundEntry& pair : pairs) {
         if (const std::optional<std::string> failed = undoing.act(pair)) {
-            return {undoFailure(named, std::string(message::undoFailed) + *failed +
-                                           std::string(message::undoFailedEnd))};
+            return {undoFailure(named, message::undoFailedWhile(*failed))};
         }
     }
     if (disk.remove(folder, journal.handle.file(), journalName) != DiskError::none ||
         disk.flushFolder(folder) != DiskError::none) {
-        return {undoFailure(named, std::string(message::undoFailed) + "removing the journal" +
-                                       std::string(message::undoFailedEnd))};
+        return {undoFailure(named, message::undoFailedWhile(message::removingJournal))};
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "check/attribute_value.h"
 
-#include "text/hex.h"
+#include "report/messages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,22 +106,16 @@ Utf8Character utf8CharacterAt(std::string_view text)
     return {codePoint, length};
 }
 
-std::string hexByte(unsigned char byte)
-{
-    return "0x" + hexDigitsOf(byte);
-}
-
 // Values are taken as UTF-8, which a UTF-8 or UTF-16 file can hold: bytes
 // in another encoding would make a UTF-8 file that no parser reads.
 std::optional<std::string> characterFault(const Utf8Character& character, unsigned char byte,
-                                          const std::string& where)
+                                          std::size_t number)
 {
     if (character.length == 0) {
-        return "holds the byte " + hexByte(byte) + where +
-               ", which is not UTF-8: values are taken as UTF-8";
+        return message::valueByteNotUtf8(byte, number);
     }
     if (!isXmlCharacter(character.codePoint)) {
-        return "holds a character" + where + " that XML does not allow";
+        return message::valueCharacterNotXml(number);
     }
     return std::nullopt;
 }
@@ -130,32 +124,27 @@ std::optional<std::string> faultAt(std::string_view value, std::size_t at,
                                    const Utf8Character& character)
 {
     const auto byte = static_cast<unsigned char>(value[at]);
-    const std::string where = " at byte " + std::to_string(at + 1);
+    const std::size_t number = at + 1;
     if (byte >= 0x80) {
-        return characterFault(character, byte, where);
+        return characterFault(character, byte, number);
     }
     if (byte == '"') {
-        return "holds '\"'" + where + ", which would end the attribute value";
+        return message::valueQuote(number);
     }
     if (byte == '<') {
-        return "holds '<'" + where + ", which an attribute value can't hold: write it as &lt;";
+        return message::valueLessThan(number);
     }
     if (byte < 0x20) {
-        const bool lineEnd = byte == '\n' || byte == '\r';
-        return "holds the control character " + hexByte(byte) + (lineEnd ? " (a line end)" : "") +
-               where + ", which an attribute value can't hold as it is";
+        return message::valueControlCharacter(byte, byte == '\n' || byte == '\r', number);
     }
     if (byte == '&') {
         switch (referenceAt(value.substr(at))) {
         case Reference::sound:
             return std::nullopt;
         case Reference::unknown:
-            return "holds '&'" + where +
-                   " that begins none of &amp; &lt; &gt; &quot; &apos; &#DIGITS; &#xHEXDIGITS;: "
-                   "write a '&' as &amp;";
+            return message::valueLoneAmpersand(number);
         case Reference::forbiddenCharacter:
-            return "holds a character reference" + where +
-                   " to a character that XML does not allow";
+            return message::valueReferenceNotXml(number);
         }
     }
     return std::nullopt;
@@ -180,7 +169,7 @@ std::vector<std::string> attributeArgumentFaults(std::initializer_list<Attribute
     std::vector<std::string> faults;
     for (const AttributeArgument& argument : arguments) {
         if (auto fault = attributeValueFault(argument.value)) {
-            faults.push_back(std::string(argument.name) + " " + *fault);
+            faults.push_back(message::argumentFault(argument.name, *fault));
         }
     }
     return faults;

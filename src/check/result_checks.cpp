@@ -1,36 +1,14 @@
 #include "check/result_checks.h"
 
 #include "patches/release.h"
+#include "report/messages.h"
 #include "text/encoded_text.h"
-#include "text/hex.h"
 
 #include <algorithm>
 #include <iterator>
 #include <sstream>
 
 namespace {
-
-// A text as a message shows it: in double quotes, printable ASCII as it is and
-// every other byte in hex, and cut short when it is long (a value can be as
-// long as a line).
-std::string shown(std::string_view text)
-{
-    constexpr std::size_t longest = 60;
-    std::string out = "\"";
-    for (const char c : text.substr(0, longest)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            out += "\\x" + hexDigitsOf(byte);
-        }
-    }
-    out += '"';
-    if (text.size() > longest) {
-        out += "...";
-    }
-    return out;
-}
 
 std::vector<std::string_view> releaseKeyNames()
 {
@@ -52,10 +30,9 @@ std::optional<CheckFinding> unreadableResult(const DocumentFacts& result)
     case Reading::elementFromEntity:
         return std::nullopt;
     case Reading::notWellFormed:
-        return CheckFinding{result.parse.line, "well-formed: the result is not well-formed XML: " +
-                                                   result.parse.words};
+        return CheckFinding{result.parse.line, message::notWellFormed(result.parse.words)};
     case Reading::readFailed:
-        return CheckFinding{0, "well-formed: the result could not be read back to check it"};
+        return CheckFinding{0, std::string(message::resultNotReadBack)};
     }
     return std::nullopt;
 }
@@ -94,9 +71,7 @@ void checkNoSettingLost(const DocumentFacts& config, const DocumentFacts& result
     std::sort(lost.begin(), lost.end(),
               [](const SettingKeys::Key& a, const SettingKeys::Key& b) { return a.name < b.name; });
     for (const SettingKeys::Key& key : lost) {
-        findings.push_back({0, "no setting lost: " + shown(key.name) + " (line " +
-                                   std::to_string(key.line) +
-                                   " of the configuration) is not among the result's settings"});
+        findings.push_back({0, message::settingLost(key.name, key.line)});
     }
 }
 
@@ -104,12 +79,10 @@ void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
                        const WebConfigParams& release, FileEncoding encoding, ByteReading reading,
                        const WrittenKeys& written, CheckFindings& findings)
 {
-    const std::string rule = "release values take effect: " + std::string(key.key);
     const auto found = result.keptSettings.find(key.key);
     if (found == result.keptSettings.end()) {
         if (written.count(key.key) != 0) {
-            findings.push_back({0, rule + " was written, but is not among the result's settings "
-                                          "(is it inside a comment?)"});
+            findings.push_back({0, message::releaseValueHidden(key.key)});
         }
         return;
     }
@@ -119,11 +92,8 @@ void checkReleaseValue(const ReleaseKey& key, const DocumentFacts& result,
     if (setting.value && setting.value == expected) {
         return;
     }
-    std::string what = setting.value ? " is " + shown(*setting.value) : " has no value";
-    what += " where it takes effect, ";
-    what += expected ? "not the release's " + shown(*expected)
-                     : "and the release's value can't stand in an XML attribute";
-    findings.push_back({setting.line, rule + what});
+    findings.push_back(
+        {setting.line, message::releaseValueWrong(key.key, setting.value, expected)});
 }
 
 // Stray text in appSettings is allowed only where the configuration had some
@@ -135,8 +105,7 @@ void checkNoStrayText(const DocumentFacts& config, const DocumentFacts& result,
         return;
     }
     for (const std::size_t line : result.appSettingsWithText) {
-        findings.push_back({line, "no stray text: appSettings holds text directly inside it, "
-                                  "which no appSettings of the configuration does"});
+        findings.push_back({line, std::string(message::strayText)});
     }
 }
 
@@ -144,14 +113,11 @@ void checkAccountPart(const std::optional<std::string>& text, std::string_view p
                       std::string_view expected, bool showText, std::size_t line,
                       CheckFindings& findings)
 {
-    const std::string rule = "account written: the MYSQL Database element";
     if (!text) {
-        findings.push_back({line, rule + " has no " + std::string(part) + " child element"});
+        findings.push_back({line, message::accountPartMissing(part)});
     } else if (*text != expected) {
-        std::string what = rule + "'s first " + std::string(part) + " is ";
-        what += showText ? shown(*text) + ", not the portal's " + shown(expected)
-                         : "not the portal's " + std::string(part);
-        findings.push_back({line, what});
+        findings.push_back({line, showText ? message::accountPartWrong(part, *text, expected)
+                                           : message::accountPartNotThePortals(part)});
     }
 }
 
@@ -228,8 +194,7 @@ CheckFindings serverFindings(const DocumentFacts& config, const DocumentFacts& r
 {
     return whenBothParse(config, result, [&](CheckFindings& findings) {
         for (const std::size_t line : result.wfsWithoutCrsUri) {
-            findings.push_back(
-                {line, "every WFS has a CrsUri: the WFS element has no CrsUri child element"});
+            findings.push_back({line, std::string(message::wfsWithoutCrsUri)});
         }
     });
 }

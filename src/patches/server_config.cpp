@@ -1,6 +1,7 @@
 #include "patches/server_config.h"
 
 #include "patches/holds.h"
+#include "report/messages.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -24,10 +25,6 @@ bool isSectionOnOneLine(std::string_view line)
            !holds(line, crsUriTag);
 }
 
-constexpr std::string_view sectionOnOneLine =
-    "the WFS section opens and closes on this line, so it can't get its CrsUri line: put "
-    "<WFS> and </WFS> on lines of their own";
-
 }  // namespace
 
 ServerResult rewriteServerConfig(LineReader& config, std::ostream& result, Refusals& refusals)
@@ -41,7 +38,7 @@ ServerResult rewriteServerConfig(LineReader& config, std::ostream& result, Refus
 
     forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
         if (isSectionOnOneLine(line)) {
-            refusals.refuse(lineNumber, sectionOnOneLine);
+            refusals.refuse(lineNumber, message::wfsOnOneLine);
         }
         if (state == State::Outside) {
             if (holds(line, sectionStart)) {

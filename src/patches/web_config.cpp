@@ -1,6 +1,7 @@
 #include "patches/web_config.h"
 
 #include "patches/holds.h"
+#include "report/messages.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 #include "text/refusals.h"
@@ -261,11 +262,10 @@ bool holdsMoreThanItsSetting(std::string_view line)
 std::optional<std::string_view> unsoundSettingsLine(std::string_view line, bool replaced)
 {
     if (continuesOnNextLine(line)) {
-        return "the setting goes on to the next line";
+        return message::settingContinues;
     }
     if (replaced && holdsMoreThanItsSetting(line)) {
-        return "the setting shares its line with other markup, which replacing the line would "
-               "lose: put the setting on a line of its own";
+        return message::settingSharesLine;
     }
     return std::nullopt;
 }

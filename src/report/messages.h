@@ -1,14 +1,18 @@
 #pragma once
 
-// What the user is told: the words of every failure that the run reports,
-// in one place, but for the reasons of the line machines' refusals and the
-// check's findings, which stand beside their rules. Each is plain ASCII and
-// follows the path (and line) of the file that it concerns. Where a failure
-// says what became of its result, its words leave that out (`Wording`), and
-// it is worded for the run when the failure is told.
+// What the user is told, in one place: the words of every failure that the
+// run reports, the reasons of the line machines' refusals, the check's
+// findings, the steps of putting results in place and of undoing a stopped
+// run as a failure names them, and the journal's guidance. The rooms that
+// tell them keep only which message applies and its values. Each is plain
+// ASCII and follows the path (and line) of the file that it concerns. Where a
+// failure says what became of its result, its words leave that out
+// (`Wording`), and it is worded for the run when the failure is told.
 
 #include "report/failure.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,11 @@
 // plain ASCII: a byte that is no printable ASCII character, as a drive letter
 // may be, is shown as \xNN.
 std::string namedPath(char letter, std::string_view fixedText);
+
+// A text as a message shows it: in double quotes, printable ASCII as it is and
+// every other byte as \xNN, and cut short when it is long (a value can be as
+// long as a line).
+std::string shownText(std::string_view text);
 
 namespace message {
 
@@ -75,6 +84,29 @@ inline constexpr Wording valueNotUtf8{
     "a value from the command line is not UTF-8, so it can't be written into this UTF-16 "
     "file; its result ",
     ResultFate::notPutInPlace};
+// Why a line machine refused a line: a settings line of the web
+// configuration,
+inline constexpr std::string_view settingContinues = "the setting goes on to the next line";
+inline constexpr std::string_view settingSharesLine =
+    "the setting shares its line with other markup, which replacing the line would lose: put "
+    "the setting on a line of its own";
+// a WFS section of the server configuration,
+inline constexpr std::string_view wfsOnOneLine =
+    "the WFS section opens and closes on this line, so it can't get its CrsUri line: put "
+    "<WFS> and </WFS> on lines of their own";
+// the MYSQL entry of the database configuration.
+inline constexpr std::string_view userOnTagLine =
+    "the user name stands on the <user> line, so the line after it would be lost: put the "
+    "value on a line of its own";
+inline constexpr std::string_view passwordOnTagLine =
+    "the password stands on the <password> line, so the line after it would be lost: put the "
+    "value on a line of its own";
+inline constexpr std::string_view markupOnValueLine =
+    "the line after <user> or <password> holds markup, not the value alone, and would be "
+    "lost: put the value on a line of its own";
+inline constexpr std::string_view markupOnMarkerLine =
+    "the MYSQL entry's opening line holds <user>, <password> or </Database> too, which the "
+    "patch passes over: put them on lines of their own";
 // After the reason why a line machine refused a line.
 inline constexpr std::string_view lineRefused = "; its result ";
 
@@ -114,6 +146,41 @@ inline constexpr Wording copiedValueNotUtf8{
 inline constexpr std::string_view notUtf16 = "not valid UTF-16 (";
 inline constexpr std::string_view notUtf16End = ")";
 
+// What the check of a result found short in it, each after the rule it breaks.
+std::string notWellFormed(std::string_view parserWords);
+inline constexpr std::string_view resultNotReadBack =
+    "well-formed: the result could not be read back to check it";
+std::string settingLost(std::string_view key, std::size_t configLine);
+std::string releaseValueHidden(std::string_view key);
+// `value` is none for a setting without one, `expected` for a release value
+// that can't stand in an attribute.
+std::string releaseValueWrong(std::string_view key, const std::optional<std::string>& value,
+                              const std::optional<std::string>& expected);
+inline constexpr std::string_view strayText =
+    "no stray text: appSettings holds text directly inside it, which no appSettings of the "
+    "configuration does";
+inline constexpr std::string_view wfsWithoutCrsUri =
+    "every WFS has a CrsUri: the WFS element has no CrsUri child element";
+// `part` is the account's user or password.
+std::string accountPartMissing(std::string_view part);
+std::string accountPartWrong(std::string_view part, std::string_view text,
+                             std::string_view expected);
+// For a part that is not shown, as a password is not.
+std::string accountPartNotThePortals(std::string_view part);
+
+// What keeps a value from the command line from an attribute, with the
+// number of the byte where it stands, counted from 1.
+std::string valueByteNotUtf8(unsigned char byte, std::size_t number);
+std::string valueCharacterNotXml(std::size_t number);
+std::string valueQuote(std::size_t number);
+std::string valueLessThan(std::size_t number);
+std::string valueControlCharacter(unsigned char byte, bool lineEnd, std::size_t number);
+std::string valueLoneAmpersand(std::size_t number);
+std::string valueReferenceNotXml(std::size_t number);
+// The value named `name` on the command line, and what keeps it from an
+// attribute.
+std::string argumentFault(std::string_view name, std::string_view fault);
+
 // Why a document is not well-formed, besides the parser's own words.
 inline constexpr std::string_view encodingNotParsed = "an encoding that is not parsed";
 inline constexpr std::string_view noParser = "no memory for the parser";
@@ -147,6 +214,67 @@ inline constexpr std::string_view undoFailed =
     "undoing the stopped run that the journal names failed while ";
 inline constexpr std::string_view undoFailedEnd =
     "; the journal stays, and the next run tries again";
+// What a journal tells whoever finds it, as lines of comment, with the names
+// that each pair's steps make from a configuration file named `config`.
+std::string journalGuidance(std::string_view config, std::string_view backup,
+                            std::string_view newBackup, std::string_view oldBackup);
+// `why` a stopped run is left as it is, followed by `undoLeftAlone`.
+std::string undoLeftAloneFor(std::string_view why);
+// Undoing a stopped run failed while doing `what`, followed by `undoFailedEnd`.
+std::string undoFailedWhile(std::string_view what);
+
+// What stands where undoing a stopped run looks: a file that can't be read,
+// or that holds something other than `expected`.
+inline constexpr std::string_view unreadableForUndo =
+    "can't be read, so the stopped run that the journal names can't be undone (a link, a folder "
+    "or a file with other names stands there, or reading it failed)";
+std::string heldInstead(std::size_t size, std::string_view digestHex, std::string_view expected);
+std::string missingInstead(std::string_view expected);
+// What a file is expected to hold before a stopped run is undone.
+inline constexpr std::string_view configAsItWas =
+    "the configuration file as it was before the stopped run";
+std::string configToBringBack(std::string_view config);
+std::string configOrResult();
+std::string backupOrConfig(std::string_view backup);
+inline constexpr std::string_view configCopiedHere =
+    "the configuration file as it was before the stopped run, which that run copied here";
+std::string backupToBringBack(std::string_view backup);
+
+// The steps of undoing a stopped run, as `undoFailedWhile` names them.
+std::string removing(std::string_view name);
+std::string removingMadeByRun(std::string_view name);
+std::string bringingBack(std::string_view name, std::string_view from);
+std::string forcingNamesIn(std::string_view namedFolder);
+inline constexpr std::string_view removingIt = "removing it";
+inline constexpr std::string_view removingJournal = "removing the journal";
+
+// The steps of putting a result in place, as `placingFailed` names them.
+std::string removingLeftovers(std::string_view newBackup, std::string_view oldBackup);
+std::string copyingConfigTo(std::string_view copy);
+std::string givingOwnerAndMode(std::string_view copy);
+inline constexpr std::string_view givingResultOwnerAndMode =
+    "giving the result the configuration file's owner and mode";
+std::string forcingResultAnd(std::string_view newBackup);
+std::string keepingEarlier(std::string_view backup, std::string_view oldBackup);
+std::string openingEarlier(std::string_view backup);
+std::string renaming(std::string_view from, std::string_view to);
+std::string renamingResult(std::string_view result, std::string_view config);
+inline constexpr std::string_view forcingFolderNames = "forcing the folder's names to the disk";
+// Putting the results in place failed while taking `step`, and was undone.
+std::string placingFailed(std::string_view step);
+// Undoing failed too: `stuck` says which name holds what.
+std::string undoingFailedToo(std::string_view stuck);
+
+// Which name holds what when undoing a failed step failed; `stuck` says what
+// undoing the result left, if anything.
+std::string notRemoved(std::string_view name);
+std::string asItWas(std::string_view stuck, std::string_view config);
+std::string backupHoldsItToo(std::string_view stuck, std::string_view config,
+                             std::string_view backup);
+std::string oldBackupHoldsEarlier(std::string_view oldBackup, std::string_view backup);
+std::string noBackupBefore(std::string_view backup);
+std::string leftNotRemoved(std::string_view stuck, std::string_view config, std::string_view name);
+std::string resultInPlace(std::string_view config, std::string_view backup);
 
 // The log of a run (--log FILE).
 inline constexpr std::string_view logIsLink =
