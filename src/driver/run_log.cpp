@@ -88,12 +88,13 @@ RunLog::RunLog(Disk& disk, const std::string& path) : named_(shownWord(path))
 
 void RunLog::begin(const std::vector<std::string>& words, DriveLetter drive)
 {
-    std::string line = "confpatch " CONFPATCH_VERSION " run as: confpatch";
+    std::string shownWords;
     for (const std::string& word : words) {
-        line += ' ' + shownWord(word);
+        shownWords += ' ' + shownWord(word);
     }
-    line += drive ? "; drive " + shownWord(std::string(1, *drive)) : "; no drive";
-    writeLine(line);
+    const std::optional<std::string> shownDrive =
+        drive ? std::optional<std::string>(shownWord(std::string(1, *drive))) : std::nullopt;
+    writeLine(message::logFirstLine(CONFPATCH_VERSION, shownWords, shownDrive));
 }
 
 void RunLog::add(const std::string& line)
@@ -103,8 +104,7 @@ void RunLog::add(const std::string& line)
 
 void RunLog::end(int status, bool applied)
 {
-    writeLine("confpatch: exit status " + std::to_string(status) + ": " +
-              std::string(meaningOf(status, applied)));
+    writeLine(message::logLastLine(status, meaningOf(status, applied)));
 }
 
 std::optional<std::string> RunLog::writeFailure() const

@@ -183,7 +183,7 @@ void reportRewrite(const std::string& namedConfig, const Refusals& refusals, con
     if (end.fault) {
         failures.push_back(refusalAt(namedConfig, end.fault->lineNumber,
                                      std::string(message::notUtf16Here) +
-                                         std::string(end.fault->what) +
+                                         std::string(message::utf16FaultOf(end.fault->kind)) +
                                          std::string(message::notUtf16HereEnd)));
     }
     if (end.overlongLine) {

@@ -330,4 +330,34 @@ std::string argumentFault(std::string_view name, std::string_view fault)
     return joined({name, " ", fault});
 }
 
+std::string_view utf16FaultOf(Utf16FaultKind kind)
+{
+    switch (kind) {
+    case Utf16FaultKind::surrogateAlone:
+        return "a surrogate without its pair";
+    case Utf16FaultKind::oddLastByte:
+        return "an odd last byte";
+    }
+    return {};
+}
+
+std::string tooFewArguments(std::size_t needed, std::size_t given)
+{
+    return std::to_string(needed) + " arguments needed, " + std::to_string(given) + " given";
+}
+
+std::string logFirstLine(std::string_view version, std::string_view shownWords,
+                         std::optional<std::string_view> shownDrive)
+{
+    std::string line =
+        "confpatch " + std::string(version) + " run as: confpatch" + std::string(shownWords);
+    line += shownDrive ? "; drive " + std::string(*shownDrive) : std::string("; no drive");
+    return line;
+}
+
+std::string logLastLine(int status, std::string_view meaning)
+{
+    return "confpatch: exit status " + std::to_string(status) + ": " + std::string(meaning);
+}
+
 }  // namespace message

@@ -10,6 +10,7 @@
 // (`Wording`), and it is worded for the run when the failure is told.
 
 #include "report/failure.h"
+#include "text/utf16_streams.h"
 
 #include <cstddef>
 #include <optional>
@@ -144,6 +145,8 @@ inline constexpr Wording copiedValueNotUtf8{
     "a value is not UTF-8 and can't be written as UTF-16; its result ", ResultFate::notPutInPlace};
 // Around what the UTF-16 decoder says of a code unit.
 inline constexpr std::string_view notUtf16 = "not valid UTF-16 (";
+// How a UTF-16 text stops being valid, as the parentheses above tell it.
+std::string_view utf16FaultOf(Utf16FaultKind kind);
 inline constexpr std::string_view notUtf16End = ")";
 
 // What the check of a result found short in it, each after the rule it breaks.
@@ -310,5 +313,57 @@ inline constexpr std::string_view statusNotWritten =
     "writing a result file, or putting it in place, failed";
 inline constexpr std::string_view statusLocked =
     "another run is patching this installation; nothing was done";
+
+// The command line: the synopsis and the description that --help gives.
+// A command line too short to run on gets what was wrong with it and the
+// synopsis alone; the description stays behind --help.
+inline constexpr std::string_view synopsis =
+    "usage: confpatch [--log FILE] [--apply] EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
+    "       confpatch --help | -h | /?\n"
+    "       confpatch --version\n";
+
+inline constexpr std::string_view description =
+    "\n"
+    "Brings the portal's configuration files under DRIVE:\\Inetpub (drive C when\n"
+    "DRIVE is left out) in line with release VERSION; each result goes to a file\n"
+    "beside its configuration file, which is never changed.\n"
+    "1.9.x releases leave ServerConfig.xml and output6.txt alone: an old one stays.\n"
+    "\n"
+    "With --apply, a good run puts each result in place of its configuration file\n"
+    "itself, keeps the configuration file as NAME.bak, and exits with 0; a failed\n"
+    "run changes no configuration file and leaves no result behind.\n"
+    "\n"
+    "Exit status:\n"
+    "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
+    "           (with --apply: 0 alone, and they are in place)\n"
+    "  64       the command line is wrong: too few arguments, or a value that can't\n"
+    "           stand in an XML attribute; nothing was done\n"
+    "  65       a file can't be patched soundly (its layout or encoding), or its\n"
+    "           result, read as XML, does not hold what the release needs\n"
+    "  66       a configuration file can't be read (or is a link, or no plain file\n"
+    "           of its own, or a folder on its way is a link), or none was found\n"
+    "  73       a result file, the log, the lock file or the journal can't be\n"
+    "           created, or a link or a second name of a file stands at its name\n"
+    "  74       writing a result file, or putting it in place, failed, or a stopped\n"
+    "           run's journal names a file changed since, which is left as it is\n"
+    "  75       another run is patching this installation; nothing was done\n"
+    "On 65 to 75 apply no result; each failure is told on standard error.\n"
+    "\n"
+    "With --log FILE, every message is also appended to FILE, after a line that\n"
+    "names the run and before one that gives its exit status, a good run's too.\n"
+    "\n"
+    "A run stopped with --apply leaves DRIVE:\\Inetpub\\confpatch.journal, and the\n"
+    "next run undoes it first: after a stop, run the same command again.\n";
+inline constexpr std::string_view helpHint =
+    "'confpatch --help' tells what it does and its exit statuses.\n";
+// How many values a run needs, and how many it got.
+std::string tooFewArguments(std::size_t needed, std::size_t given);
+
+// The log's first and last lines: the run named by the program's version, the
+// words of its command line as shown and its drive; its exit status and what
+// it means.
+std::string logFirstLine(std::string_view version, std::string_view shownWords,
+                         std::optional<std::string_view> shownDrive);
+std::string logLastLine(int status, std::string_view meaning);
 
 }  // namespace message

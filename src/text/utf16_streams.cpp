@@ -164,7 +164,7 @@ void Utf16Decoder::decodeMore()
             after_.emplace(endOfTextUnitOf(order_));
             after_->take({raw_.data() + next + 2, available - next - 2});
         } else if (isLowSurrogate(unit)) {
-            endWithFault("a surrogate without its pair");
+            endWithFault(Utf16FaultKind::surrogateAlone);
         } else if (isHighSurrogate(unit)) {
             const std::size_t taken = decodeSurrogatePair(next, available, fileEnded);
             if (taken == 0) {
@@ -183,7 +183,7 @@ void Utf16Decoder::decodeMore()
     std::memmove(raw_.data(), raw_.data() + next, carried_);
     if (fileEnded) {
         if (carried_ != 0) {
-            endWithFault("an odd last byte");
+            endWithFault(Utf16FaultKind::oddLastByte);
         }
         ended_ = true;
     }
@@ -203,14 +203,14 @@ std::size_t Utf16Decoder::decodeSurrogatePair(std::size_t at, std::size_t availa
 {
     if (at + 4 > available) {
         if (fileEnded) {
-            endWithFault("a surrogate without its pair");
+            endWithFault(Utf16FaultKind::surrogateAlone);
         }
         return 0;
     }
     const char32_t high = unitAt(at);
     const char32_t low = unitAt(at + 2);
     if (!isLowSurrogate(low)) {
-        endWithFault("a surrogate without its pair");
+        endWithFault(Utf16FaultKind::surrogateAlone);
         return 0;
     }
     appendUtf8(decoded_, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
@@ -226,9 +226,9 @@ std::optional<std::uintmax_t> Utf16Decoder::lostAfterEnd()
     return after_->lost();
 }
 
-void Utf16Decoder::endWithFault(std::string_view what)
+void Utf16Decoder::endWithFault(Utf16FaultKind kind)
 {
-    fault_ = Utf16Fault{lineFeeds_ + 1, what};
+    fault_ = Utf16Fault{lineFeeds_ + 1, kind};
     ended_ = true;
 }
 

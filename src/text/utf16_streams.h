@@ -18,11 +18,19 @@ enum class ByteOrder { littleEndian, bigEndian };
 // The byte-order mark of UTF-16, U+FEFF, in each byte order.
 std::string_view utf16MarkOf(ByteOrder order);
 
+// How a UTF-16 text stops being valid.
+enum class Utf16FaultKind {
+    // A high surrogate without a low one after it, or a low one alone.
+    surrogateAlone,
+    // A byte left over at the end of the file, half a code unit.
+    oddLastByte,
+};
+
 // Where a UTF-16 text stops being valid, and how.
 struct Utf16Fault {
     // The line in which the invalid code unit stands, counted from 1.
     std::size_t lineNumber;
-    std::string_view what;
+    Utf16FaultKind kind;
 };
 
 // UTF-16 code units, such as a Windows command line gives, as UTF-8. A
@@ -57,7 +65,7 @@ private:
     void decodeMore();
     char32_t unitAt(std::size_t at) const;
     std::size_t decodeSurrogatePair(std::size_t at, std::size_t available, bool fileEnded);
-    void endWithFault(std::string_view what);
+    void endWithFault(Utf16FaultKind kind);
 
     std::streambuf& file_;
     ByteOrder order_;
