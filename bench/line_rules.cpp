@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     Failures failures;
     int sum = 0;
     for (const PatchedFile& file : patchedFiles) {
-        if (!file.patchedFor(values)) {
+        if (!isPatchedFor(file, values)) {
             continue;
         }
         RewrittenFile rewritten = rewriteFile(installation, file, release);

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool always(const WebConfigParams& /*release*/)
-{
-    return true;
-}
-
 bool serverPatchedFor(const WebConfigParams& release)
 {
     return serverPatchRuns(release.externalVersion);
@@ -47,12 +42,12 @@ CheckFindings checkWeb(FilePair& pair, const ReleaseWork& release)
                           release.written);
 }
 
-CheckFindings checkServer(FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkServer(FilePair& pair)
 {
     return checkServerResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
 
-CheckFindings checkDb(FilePair& pair, const ReleaseWork& /*release*/)
+CheckFindings checkDb(FilePair& pair)
 {
     return checkDbResult(configOf(pair), pair.resultBytes(), pair.encoding());
 }
@@ -98,7 +93,7 @@ std::optional<Failure> elementFailure(const ElementResult& patched, const std::s
 
 const PatchedFile patchedFiles[3] = {
     {{webConfigPath, webResultPath},
-     always,
+     nullptr,
      rewriteWeb,
      static_cast<int>(WebResult::noMissingSettingsBlock),
      checkWeb,
@@ -110,12 +105,25 @@ const PatchedFile patchedFiles[3] = {
      checkServer,
      ElementPatch::server},
     {{dbConfigPath, dbResultPath},
-     always,
+     nullptr,
      rewriteDb,
      static_cast<int>(DbResult::ran),
      checkDb,
      ElementPatch::db},
 };
+
+bool isPatchedFor(const PatchedFile& file, const WebConfigParams& release)
+{
+    return file.patchedFor == nullptr || file.patchedFor(release);
+}
+
+CheckFindings checkOf(const PatchedFile& file, FilePair& pair, const ReleaseWork& release)
+{
+    if (const PlainCheck* plain = std::get_if<PlainCheck>(&file.check)) {
+        return (*plain)(pair);
+    }
+    return std::get<ReleaseCheck>(file.check)(pair, release);
+}
 
 RewrittenFile rewriteFile(const Installation& installation, const PatchedFile& file,
                           ReleaseWork& release)

@@ -30,9 +30,15 @@ using PlainLines = int (*)(LineReader& config, std::ostream& result, Refusals& r
 using ReleaseLines = int (*)(ReleaseWork& release, LineReader& config, std::ostream& result,
                              Refusals& refusals);
 
+// The check of a result that holds it to what every release needs, and one
+// that holds it to the release's values and the keys written.
+using PlainCheck = CheckFindings (*)(FilePair& pair);
+using ReleaseCheck = CheckFindings (*)(FilePair& pair, const ReleaseWork& release);
+
 struct PatchedFile {
     PairPlace place;
-    // Whether the file is patched for a release.
+    // Whether the file is patched for a release; null where it is patched
+    // for every release (`isPatchedFor`).
     bool (*patchedFor)(const WebConfigParams& release);
     // The patch's line machine, and what it adds to the exit status when the
     // file is not rewritten (not there, or not readable).
@@ -40,12 +46,19 @@ struct PatchedFile {
     int unread;
     // Holds the result of a pair that was written without a failure to
     // what the release needs.
-    CheckFindings (*check)(FilePair& pair, const ReleaseWork& release);
+    std::variant<PlainCheck, ReleaseCheck> check;
     // Which patch by element serves the file where its line rules can't.
     ElementPatch byElement;
 };
 
 extern const PatchedFile patchedFiles[3];
+
+// Whether `file` is patched for `release`.
+bool isPatchedFor(const PatchedFile& file, const WebConfigParams& release);
+
+// Holds the result of a pair that was written without a failure to what
+// `release` needs, by the check of `file`.
+CheckFindings checkOf(const PatchedFile& file, FilePair& pair, const ReleaseWork& release);
 
 // A file opened and rewritten.
 struct RewrittenFile {

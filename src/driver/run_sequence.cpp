@@ -28,7 +28,7 @@ struct RunSoFar {
 bool checkResult(FilePair& pair, const PatchedFile& file, const ReleaseWork& release,
                  Failures& failures)
 {
-    CheckFindings findings = file.check(pair, release);
+    CheckFindings findings = checkOf(file, pair, release);
     for (CheckFinding& finding : findings) {
         failures.push_back({FailureKind::refused, pair.namedResult(), finding.line,
                             std::move(finding.message) + std::string(message::resultRefused),
@@ -130,7 +130,7 @@ std::vector<PairPlace> placesOf(const WebConfigParams* release)
 {
     std::vector<PairPlace> places;
     for (const PatchedFile& file : patchedFiles) {
-        if (release == nullptr || file.patchedFor(*release)) {
+        if (release == nullptr || isPatchedFor(file, *release)) {
             places.push_back(file.place);
         }
     }
@@ -161,7 +161,7 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
     // Every patch runs, whatever failed before it: the installer decides on
     // the whole run, and each result file should be as good as it can be.
     for (const PatchedFile& file : patchedFiles) {
-        if (file.patchedFor(request.release)) {
+        if (isPatchedFor(file, request.release)) {
             patchFile(installation, file, release, request.mode, run);
         }
     }
