@@ -163,8 +163,10 @@ private:
 // What copying a UTF-16 file body must give, worked out from its code units.
 struct ExpectedCopy {
     std::string written;
-    // The line of the first invalid unit, if one comes before any U+001A.
+    // The line of the first invalid unit, if one comes before any U+001A, and
+    // what is wrong with it.
     std::optional<std::size_t> faultLine;
+    Utf16FaultKind faultKind = Utf16FaultKind::surrogateAlone;
 };
 
 ExpectedCopy expectedCopy(std::string_view body, ByteOrder order)
@@ -188,6 +190,7 @@ ExpectedCopy expectedCopy(std::string_view body, ByteOrder order)
         if (at + 2 > body.size()) {
             if (at < body.size()) {
                 expected.faultLine = lineFeeds + 1;
+                expected.faultKind = Utf16FaultKind::oddLastByte;
             }
             break;
         }
@@ -277,7 +280,7 @@ void checkCopy(std::string_view body, ByteOrder order, std::size_t piece)
     REQUIRE(copy.fault.has_value() == expected.faultLine.has_value());
     if (copy.fault) {
         REQUIRE(copy.fault->lineNumber == *expected.faultLine);
-        REQUIRE(!copy.fault->what.empty());
+        REQUIRE(copy.fault->kind == expected.faultKind);
     }
     REQUIRE(!copy.replacedInvalid);
 }
