@@ -194,12 +194,9 @@ def make_installation(folder, lines):
                 db_group, ["</DbServices>"], lines)
 
 
-def make_blob_installation(folder):
-    make_installation(folder, 100)
-    web = folder / "D:/Inetpub/wwwroot/TLX/webconfig.xml"
-    prefix = b'<add key="embeddedLogo" value="'
-    suffix = b'"/>'
-    with open(web, "wb") as out:
+def write_blob(path, prefix, suffix):
+    """Writes a file of BLOB_BYTES: `prefix`, a base64 value, `suffix`."""
+    with open(path, "wb") as out:
         out.write(prefix)
         chunk = b"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=" * 1024
         remaining = BLOB_BYTES - len(prefix) - len(suffix)
@@ -207,6 +204,12 @@ def make_blob_installation(folder):
             out.write(chunk[:remaining])
             remaining -= min(len(chunk), remaining)
         out.write(suffix)
+
+
+def make_blob_installation(folder):
+    make_installation(folder, 100)
+    write_blob(folder / "D:/Inetpub/wwwroot/TLX/webconfig.xml",
+               b'<add key="embeddedLogo" value="', b'"/>')
 
 
 def make_blob_fallback_installation(folder):
@@ -215,16 +218,8 @@ def make_blob_fallback_installation(folder):
     element."""
     web = folder / "D:" / "Inetpub" / WEB_CONFIG
     web.parent.mkdir(parents=True, exist_ok=True)
-    prefix = b'<configuration><appSettings><add key="embeddedLogo" value="'
-    suffix = b'"/><add key="defaultLanguage" value="de"/></appSettings></configuration>'
-    with open(web, "wb") as out:
-        out.write(prefix)
-        chunk = b"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=" * 1024
-        remaining = BLOB_BYTES - len(prefix) - len(suffix)
-        while remaining > 0:
-            out.write(chunk[:remaining])
-            remaining -= min(len(chunk), remaining)
-        out.write(suffix)
+    write_blob(web, b'<configuration><appSettings><add key="embeddedLogo" value="',
+               b'"/><add key="defaultLanguage" value="de"/></appSettings></configuration>')
 
 
 def make_web_installation(folder, web):
