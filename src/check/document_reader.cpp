@@ -179,7 +179,8 @@ void DocumentFeed::noteUtf16Fault()
     if (const std::optional<Utf16Fault> fault = text_.fault()) {
         facts_.parse.reading = Reading::notWellFormed;
         facts_.parse.line = fault->lineNumber;
-        facts_.parse.words = std::string(message::notUtf16) + std::string(message::utf16FaultOf(fault->kind)) +
+        facts_.parse.words = std::string(message::notUtf16) +
+                             std::string(message::utf16FaultOf(fault->kind)) +
                              std::string(message::notUtf16End);
     }
 }

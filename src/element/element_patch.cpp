@@ -81,7 +81,8 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const C
         return refused({FailureKind::refused,
                         {},
                         text.fault()->lineNumber,
-                        std::string(message::notUtf16) + std::string(message::utf16FaultOf(text.fault()->kind)) +
+                        std::string(message::notUtf16) +
+                            std::string(message::utf16FaultOf(text.fault()->kind)) +
                             std::string(message::notUtf16End)});
     }
     if (encoder.replacedInvalid()) {
