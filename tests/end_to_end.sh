@@ -503,7 +503,7 @@ lay_installation D
 run --log install.log --apply edition 'en"de' fr 2.1.4 D
 expect_status 64
 expect_messages "confpatch: LANGUAGES holds '\"' at byte 3"
-expect_file install.log "confpatch $program_version run as: confpatch --log install.log --apply edition \"en\\\\\"de\" fr 2.1.4 D; drive D\r\n$(sed 's/\\/\\\\/g' "$scratch/stderr")\r\nconfpatch: exit status 64: the command line is wrong: a value that can't stand in an XML attribute; nothing was done\r\n"
+expect_file install.log "confpatch $program_version run as: confpatch --log install.log --apply edition en\\\\x22de fr 2.1.4 D; drive D\r\n$(sed 's/\\/\\\\/g' "$scratch/stderr")\r\nconfpatch: exit status 64: the command line is wrong: a value that can't stand in an XML attribute; nothing was done\r\n"
 
 # What stands at the log's name is left as it is: 73, and nothing else is
 # touched.

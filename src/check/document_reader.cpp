@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -34,10 +35,10 @@ int XMLCALL mapEachByteToItsCharacter(void* /*data*/, const XML_Char* name, XML_
 }
 
 // The encoding that the parser is told, which overrides the document's own
-// declaration: none for a byte document read as it declares; an empty name
+// declaration: a null name for a byte document read as it declares; nothing
 // for an encoding that is not parsed. A UTF-16 document reaches the parser as
 // UTF-8 (see `DocumentFeed`).
-const char* parserEncodingOf(FileEncoding encoding, ByteReading reading)
+std::optional<const char*> parserEncodingOf(FileEncoding encoding, ByteReading reading)
 {
     switch (encoding) {
     case FileEncoding::bytes:
@@ -46,26 +47,8 @@ const char* parserEncodingOf(FileEncoding encoding, ByteReading reading)
     case FileEncoding::utf16BigEndian:
         return "UTF-8";
     default:
-        return "";
+        return std::nullopt;
     }
-}
-
-// Reads from `source` until `bytes` is full or the source ends; -1 when it
-// failed.
-template <typename Source> std::ptrdiff_t readFull(Source&& source, char* bytes, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const std::ptrdiff_t count = source(bytes + got, size - got);
-        if (count < 0) {
-            return -1;
-        }
-        if (count == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(count);
-    }
-    return static_cast<std::ptrdiff_t>(got);
 }
 
 // How many bytes to hand over next. The parser goes through a token that is
@@ -137,9 +120,8 @@ bool DocumentFeed::step()
         noteUtf16Fault();
         return false;
     }
-    std::ptrdiff_t count =
-        readFull([this](char* bytes, std::size_t size) { return textBytes(bytes, size); }, buffer,
-                 static_cast<std::size_t>(size_));
+    // The text's stream buffer fills the chunk but at the end.
+    std::ptrdiff_t count = textBytes(buffer, static_cast<std::size_t>(size_));
     if (count < 0) {
         facts_.parse.reading = Reading::readFailed;
         noteUtf16Fault();
@@ -187,13 +169,13 @@ void DocumentFeed::noteUtf16Fault()
 
 Parser parserFor(FileEncoding encoding, DocumentFacts& facts, ByteReading reading)
 {
-    const char* parserEncoding = parserEncodingOf(encoding, reading);
-    if (parserEncoding != nullptr && *parserEncoding == '\0') {
+    const std::optional<const char*> parserEncoding = parserEncodingOf(encoding, reading);
+    if (!parserEncoding) {
         facts.parse.reading = Reading::notWellFormed;
         facts.parse.words = std::string(message::encodingNotParsed);
         return nullptr;
     }
-    Parser parser(XML_ParserCreate(parserEncoding));
+    Parser parser(XML_ParserCreate(*parserEncoding));
     if (parser) {
         XML_SetUnknownEncodingHandler(parser.get(), mapEachByteToItsCharacter, nullptr);
     }

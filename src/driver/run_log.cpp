@@ -1,34 +1,11 @@
 #include "driver/run_log.h"
 
 #include "report/messages.h"
-#include "text/hex.h"
 #include "version.h"
 
 #include <string_view>
 
 namespace {
-
-// A word of the command line as the log shows it: printable ASCII as it is,
-// every other byte in hex, so that no word can add a line of its own; in
-// double quotes where it is empty or holds a space or a quote.
-std::string shownWord(const std::string& word)
-{
-    std::string shown;
-    bool quoted = word.empty();
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        quoted = quoted || c == ' ' || c == '"';
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += c;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            shown += "\\x" + hexDigitsOf(byte);
-        }
-    }
-    return quoted ? '"' + shown + '"' : shown;
-}
 
 std::string_view whyLogFailed(DiskError error)
 {

@@ -43,31 +43,17 @@ struct Copy {
     int result = 0;
 };
 
-// Copies a byte configuration with its places.
-ElementResult copyBytes(const ByteSource& source, const Copy& copy, std::ostream& result)
-{
-    SourceBuffer file(source);
-    DecodedText text(file, FileEncoding::bytes);
-    const auto overlong = copyWithPlaces(text.text(), copy.places, copy.lineEnd, true, result);
-    if (file.readFailed()) {
-        return unread();
-    }
-    if (overlong) {
-        return lineTooLong(*overlong);
-    }
-    return {{}, true, copy.result, std::nullopt};
-}
-
-// Copies a UTF-16 configuration with its places, as the UTF-8 that they were
-// found in, and writes it back as UTF-16.
-ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const Copy& copy,
-                        std::ostream& result)
+// Copies a configuration with its places, in the text that they were found
+// in (a UTF-16 file's UTF-8), and writes it back in its encoding.
+ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy& copy,
+                     std::ostream& result)
 {
     SourceBuffer file(source);
     DecodedText text(file, encoding);
     EncodedText encoder(*result.rdbuf(), encoding);
     std::ostream encoded(&encoder.text());
-    const auto overlong = copyWithPlaces(text.text(), copy.places, copy.lineEnd, false, encoded);
+    const auto overlong = copyWithPlaces(text.text(), copy.places, copy.lineEnd,
+                                         encoding == FileEncoding::bytes, encoded);
     if (!encoded) {
         result.setstate(std::ios::badbit);
     }
@@ -89,13 +75,6 @@ ElementResult copyUtf16(const ByteSource& source, FileEncoding encoding, const C
         return refused(failureOf(FailureKind::refused, {}, 0, message::copiedValueNotUtf8));
     }
     return {{}, true, copy.result, std::nullopt};
-}
-
-ElementResult copied(const ByteSource& source, FileEncoding encoding, const Copy& copy,
-                     std::ostream& result)
-{
-    return encoding == FileEncoding::bytes ? copyBytes(source, copy, result)
-                                           : copyUtf16(source, encoding, copy, result);
 }
 
 ElementResult stoppedAt(const WalkEnd& walk)

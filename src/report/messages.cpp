@@ -4,39 +4,46 @@
 
 #include <initializer_list>
 
-std::string namedPath(char letter, std::string_view fixedText)
+namespace {
+
+// `text` with every byte that is no printable ASCII as \xNN, and where
+// `quotes` is set a '"' and a '\\' too, so that a quoted text stays one.
+std::string escaped(std::string_view text, bool quotes)
 {
-    std::string path(1, letter);
-    path.append(fixedText);
-    std::string named;
-    for (const char c : path) {
+    std::string shown;
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            named += c;
+        if (byte >= 0x20 && byte < 0x7F && !(quotes && (c == '"' || c == '\\'))) {
+            shown += c;
         } else {
-            named += "\\x" + hexDigitsOf(byte);
+            shown += "\\x" + hexDigitsOf(byte);
         }
     }
-    return named;
+    return shown;
+}
+
+}  // namespace
+
+std::string namedPath(char letter, std::string_view fixedText)
+{
+    return escaped(std::string(1, letter).append(fixedText), false);
 }
 
 std::string shownText(std::string_view text)
 {
     constexpr std::size_t longest = 60;
-    std::string out = "\"";
-    for (const char c : text.substr(0, longest)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            out += "\\x" + hexDigitsOf(byte);
-        }
-    }
-    out += '"';
+    std::string out = '"' + escaped(text.substr(0, longest), true) + '"';
     if (text.size() > longest) {
         out += "...";
     }
     return out;
+}
+
+std::string shownWord(std::string_view word)
+{
+    const std::string shown = escaped(word, true);
+    const bool quoted = word.empty() || word.find(' ') != std::string_view::npos;
+    return quoted ? '"' + shown + '"' : shown;
 }
 
 namespace message {

@@ -28,6 +28,10 @@ std::string namedPath(char letter, std::string_view fixedText);
 // long as a line).
 std::string shownText(std::string_view text);
 
+// A word of the command line as the log shows it: as `shownText` shows a
+// text, whole, and in double quotes only where it is empty or holds a space.
+std::string shownWord(std::string_view word);
+
 namespace message {
 
 inline constexpr std::string_view folderIsLink =
