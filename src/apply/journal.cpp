@@ -62,7 +62,8 @@ bool readDigests(const std::vector<std::string_view>& lines, std::size_t& at,
     return true;
 }
 
-// The lines of `text` that are neither empty nor comments.
+}  // namespace
+
 std::vector<std::string_view> linesOf(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -80,7 +81,26 @@ std::vector<std::string_view> linesOf(std::string_view text)
     return lines;
 }
 
-}  // namespace
+std::optional<std::string> smallTextOf(FileHandle& file, std::size_t longest)
+{
+    std::string text(longest + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if (file.readAt(size, text.data() + size, text.size() - size, got) != DiskError::none) {
+            return std::nullopt;
+        }
+        size += got;
+        if (got == 0 || size == text.size()) {
+            break;
+        }
+    }
+    if (size > longest) {
+        return std::nullopt;
+    }
+    text.resize(size);
+    return text;
+}
 
 std::string_view pathFromFirstFolder(std::string_view path)
 {
@@ -143,6 +163,11 @@ std::string Journal::named() const
 
 Failures Journal::write(const std::vector<JournalEntry>& pairs)
 {
+    return writeText(journalText(pairs));
+}
+
+Failures Journal::writeText(const std::string& text)
+{
     Failures failed{
         {FailureKind::writeFailed, named(), 0, std::string(message::journalNotWritten)}};
     if (!folder_) {
@@ -159,7 +184,6 @@ Failures Journal::write(const std::vector<JournalEntry>& pairs)
     if (!made.ok()) {
         return failed;
     }
-    const std::string text = journalText(pairs);
     if (made.handle.write(text.data(), text.size()) != DiskError::none ||
         made.handle.flush() != DiskError::none) {
         disk_.remove(folder, made.handle.file(), newJournalName);

@@ -77,6 +77,8 @@ public:
     // disk and then renamed over the journal, and the folder forced too, so
     // that a stop leaves the journal before or after, never a part of it.
     Failures write(const std::vector<JournalEntry>& pairs);
+    // Writes `text` as the journal, the same way: an undo's journal.
+    Failures writeText(const std::string& text);
     // Removes the journal and forces the folder to the disk.
     Failures remove();
     // The journal as messages name it.
@@ -88,6 +90,14 @@ private:
     std::string namedFolder_;
     FileHandle file_;
 };
+
+// The whole text of a small file that the program keeps, a journal or a
+// receipt, read from its first byte; none when a read fails or it holds more
+// than `longest` bytes.
+std::optional<std::string> smallTextOf(FileHandle& file, std::size_t longest);
+
+// The lines of `text` that are neither empty nor comments ("# ...").
+std::vector<std::string_view> linesOf(std::string_view text);
 
 // The path of a pair's file from the Inetpub folder: `path` after ":\Inetpub\".
 std::string_view pathFromFirstFolder(std::string_view path);

@@ -258,10 +258,12 @@ bool takeStage(Disk& disk, std::vector<Placing>& placings, Stage stage)
 }
 
 // What the journal holds of each pair before the first step: the digests of
-// its configuration file, its result and its earlier NAME.bak. A NAME.bak
-// that can't be read is recorded as none: putting in place fails on it.
+// its configuration file, its result and its earlier NAME.bak; and what the
+// receipt will hold of it. A NAME.bak that can't be read is recorded as none:
+// putting in place fails on it.
 std::optional<std::vector<JournalEntry>> journalPairsOf(Disk& disk,
-                                                        const std::vector<Placing>& placings)
+                                                        const std::vector<Placing>& placings,
+                                                        std::vector<ReceiptFile>& receiptFiles)
 {
     std::vector<JournalEntry> entries;
     for (const Placing& placing : placings) {
@@ -279,6 +281,7 @@ std::optional<std::vector<JournalEntry>> journalPairsOf(Disk& disk,
             }
         }
         entries.push_back({pair.place(), digests});
+        receiptFiles.push_back({pair.place(), *config, *result});
     }
     return entries;
 }
@@ -297,10 +300,13 @@ Failures failuresOf(const std::vector<Placing>& placings)
 
 }  // namespace
 
-Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal)
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal,
+                           ReceiptPlace& receipt, const ReleaseWords& release)
 {
     std::vector<Placing> placings = placingsOf(pairs);
-    const std::optional<std::vector<JournalEntry>> entries = journalPairsOf(disk, placings);
+    Receipt made{release, {}};
+    const std::optional<std::vector<JournalEntry>> entries =
+        journalPairsOf(disk, placings, made.files);
     Failures failures = entries ? journal.write(*entries)
                                 : Failures{{FailureKind::writeFailed, journal.named(), 0,
                                             std::string(message::journalNotWritten)}};
@@ -311,7 +317,17 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& jo
         return failures;
     }
     bool placed = true;
+    Failures receiptFailures;
     for (const Stage stage : stages) {
+        // Every result is in place: the receipt comes before what was kept
+        // to undo the run goes, so that a failure to write it is undone too.
+        if (stage == Stage::done) {
+            receiptFailures = receipt.write(made);
+            if (!receiptFailures.empty()) {
+                placed = false;
+                break;
+            }
+        }
         if (!takeStage(disk, placings, stage)) {
             placed = false;
             break;
@@ -319,6 +335,7 @@ Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& jo
     }
 
     failures = failuresOf(placings);
+    failures.insert(failures.end(), receiptFailures.begin(), receiptFailures.end());
     bool undone = true;
     if (!placed) {
         for (Placing& placing : placings) {

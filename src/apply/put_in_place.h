@@ -5,6 +5,7 @@
 // results that it wrote.
 
 #include "apply/journal.h"
+#include "apply/receipt.h"
 #include "disk/disk.h"
 #include "pair/file_pair.h"
 #include "report/failure.h"
@@ -27,7 +28,9 @@
 // then, once every pair got that far,
 // 4. each result is renamed over its configuration file, in one step, and
 //    the folder is forced to the disk;
-// 5. the old backups are removed;
+// 5. the receipt of the run is written: `release`, and what each
+//    configuration file held before and holds now;
+// 6. the old backups are removed;
 // and last the journal, once every step held or was undone.
 //
 // A stop at any moment leaves each configuration file whole, either as it was
@@ -41,7 +44,8 @@
 // failure is told (a failed write, naming the file and the step). When undoing
 // fails too, one failure for each file says which name now holds what, and
 // the journal stays.
-Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal);
+Failures putResultsInPlace(Disk& disk, std::vector<FilePair>& pairs, Journal& journal,
+                           ReceiptPlace& receipt, const ReleaseWords& release);
 
 // Removes the results that a failed run wrote, by their handles, and takes
 // the pairs over, as above; then the journal. A failure to remove one is

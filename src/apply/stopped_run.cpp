@@ -1,8 +1,10 @@
 #include "apply/stopped_run.h"
 
 #include "apply/journal.h"
+#include "apply/receipt.h"
 #include "apply/sha256.h"
 #include "apply/steps.h"
+#include "apply/undo_applied.h"
 #include "report/messages.h"
 
 #include <optional>
@@ -269,25 +271,6 @@ FoundEntry foundEntryOf(const JournalEntry& entry)
     return pair;
 }
 
-// The journal's text, read whole; none when it can't be read.
-std::optional<std::string> textOf(FileHandle& journal)
-{
-    std::string text(longestJournal + 1, '\0');
-    std::size_t size = 0;
-    for (;;) {
-        std::size_t got = 0;
-        if (journal.readAt(size, text.data() + size, text.size() - size, got) != DiskError::none) {
-            return std::nullopt;
-        }
-        size += got;
-        if (got == 0 || size == text.size()) {
-            break;
-        }
-    }
-    text.resize(size);
-    return text;
-}
-
 // Plans every pair of the journal, the pairs not installed left out.
 Failures planAll(Disk& disk, const RunLock& lock, char drive,
                  const std::vector<JournalEntry>& entries, std::vector<FoundEntry>& pairs)
@@ -313,6 +296,16 @@ Failures planAll(Disk& disk, const RunLock& lock, char drive,
         }
     }
     return failures;
+}
+
+Failures removeJournal(Disk& disk, Folder folder, const FileHandle& journal,
+                       const std::string& named)
+{
+    if (disk.remove(folder, journal.file(), journalName) != DiskError::none ||
+        disk.flushFolder(folder) != DiskError::none) {
+        return {undoFailure(named, message::undoFailedWhile(message::removingJournal))};
+    }
+    return {};
 }
 
 }  // namespace
@@ -341,7 +334,16 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
     if (!journal.ok()) {
         return {{FailureKind::notCreated, named, 0, std::string(message::journalIsNoFile)}};
     }
-    const std::optional<std::string> text = textOf(journal.handle);
+    const std::optional<std::string> text = smallTextOf(journal.handle, longestJournal);
+    // An undo that was stopped is finished: the originals are all in
+    // NAME.bak, and the undo was asked for.
+    if (text && isUndoJournal(*text)) {
+        if (Failures failures = finishStoppedUndo(disk, lock, drive, known, *text);
+            !failures.empty()) {
+            return failures;
+        }
+        return removeJournal(disk, folder, journal.handle, named);
+    }
     const std::optional<std::vector<JournalEntry>> entries =
         text ? readJournalText(*text, known) : std::nullopt;
     if (!entries) {
@@ -357,9 +359,10 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
             return {undoFailure(named, message::undoFailedWhile(*failed))};
         }
     }
-    if (disk.remove(folder, journal.handle.file(), journalName) != DiskError::none ||
-        disk.flushFolder(folder) != DiskError::none) {
-        return {undoFailure(named, message::undoFailedWhile(message::removingJournal))};
+    // The receipt that the stopped run wrote, or the earlier one that it was
+    // to remove: the run is undone, and leaves none.
+    if (!ReceiptPlace(disk, folder, lock.first.named).remove().empty()) {
+        return {undoFailure(named, message::undoFailedWhile(message::removing(receiptName)))};
     }
-    return {};
+    return removeJournal(disk, folder, journal.handle, named);
 }

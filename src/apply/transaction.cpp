@@ -2,6 +2,7 @@
 
 #include "apply/put_in_place.h"
 #include "apply/stopped_run.h"
+#include "apply/undo_applied.h"
 
 #include <utility>
 
@@ -27,17 +28,32 @@ Failures Transaction::begin(const std::vector<PairPlace>& written, bool journale
     if (!journaled || !lock_.first.folder) {
         return {};
     }
+    ReceiptPlace receipt(disk_, lock_.first.folder, lock_.first.named);
+    if (std::optional<Failure> inTheWay = receipt.inTheWay()) {
+        return {*inTheWay};
+    }
     std::vector<JournalEntry> pairs;
     pairs.reserve(written.size());
     for (const PairPlace& place : written) {
         pairs.push_back({place, std::nullopt});
     }
-    return journal_->write(pairs);
+    if (Failures journaling = journal_->write(pairs); !journaling.empty()) {
+        return journaling;
+    }
+    // The journal stands: a stop from here on is undone by the next run,
+    // which leaves no receipt either.
+    if (Failures removed = receipt.remove(); !removed.empty()) {
+        const Failures journalRemoved = journal_->remove();
+        removed.insert(removed.end(), journalRemoved.begin(), journalRemoved.end());
+        return removed;
+    }
+    return {};
 }
 
-Failures Transaction::commit(std::vector<FilePair>& pairs)
+Failures Transaction::commit(std::vector<FilePair>& pairs, const ReleaseWords& release)
 {
-    return putResultsInPlace(disk_, pairs, *journal_);
+    ReceiptPlace receipt(disk_, lock_.first.folder, lock_.first.named);
+    return putResultsInPlace(disk_, pairs, *journal_, receipt, release);
 }
 
 Failures Transaction::rollBack(std::vector<FilePair>& pairs)
@@ -51,4 +67,12 @@ Failures Transaction::recover()
         return {};
     }
     return undoStoppedRun(disk_, lock_, *drive_, known_);
+}
+
+Failures Transaction::undo(const ReleaseWords& release)
+{
+    if (!drive_) {
+        return {};
+    }
+    return undoApplied(disk_, lock_, *drive_, known_, release, *journal_);
 }

@@ -5,18 +5,20 @@
 // calls its verbs in order:
 //
 //   begin      the lock taken, a stopped run recovered, and with --apply the
-//              journal begun, naming the pairs whose results the run writes;
+//              journal begun, naming the pairs whose results the run writes,
+//              and an earlier receipt removed;
 //   commit     the results put in place, each configuration file kept as
-//              NAME.bak, and the journal removed;
+//              NAME.bak, the receipt of the run written, and the journal
+//              removed;
 //   roll back  the results that the run wrote taken away, and the journal
 //              removed;
 //   recover    what a run does first with the journal of a stopped run that
-//              it finds: that run undone.
-//
-// Undoing a finished run, from the backups that commit leaves, would be a verb
-// of its own here too, reading the same steps (put_in_place.h).
+//              it finds: that run undone, or that undo finished;
+//   undo       with --undo, after begin: the last good run with --apply
+//              undone from its receipt and the backups it left.
 
 #include "apply/journal.h"
+#include "apply/receipt.h"
 #include "apply/run_lock.h"
 #include "disk/disk.h"
 #include "disk/drive_path.h"
@@ -34,19 +36,20 @@ public:
 
     // Takes the lock, then recovers a stopped run; when `journaled`, writes
     // the journal naming `written`, the pairs whose results the run will
-    // write. The failures that end the run at once: another run holding the
-    // lock (75), a lock file that can't be taken (73), a stopped run that
-    // can't be undone, a journal that can't be written (74). Without a drive
-    // nothing is done.
+    // write, and removes an earlier receipt. The failures that end the run
+    // at once: another run holding the lock (75), a lock file that can't be
+    // taken or something other than a file at the receipt's name (73), a
+    // stopped run that can't be undone, a journal that can't be written or a
+    // receipt that can't be removed (74). Without a drive nothing is done.
     Failures begin(const std::vector<PairPlace>& written, bool journaled);
 
     // The Inetpub folder that the lock holds, which every pair is opened
     // from; none when it could not be opened.
     const FirstFolder& firstFolder() const { return lock_.first; }
 
-    // Puts each result in place of its configuration file, and takes the
-    // pairs over (put_in_place.h).
-    Failures commit(std::vector<FilePair>& pairs);
+    // Puts each result in place of its configuration file, with the receipt
+    // of a run of `release`, and takes the pairs over (put_in_place.h).
+    Failures commit(std::vector<FilePair>& pairs, const ReleaseWords& release);
 
     // Removes the results that a failed run wrote, and takes the pairs over.
     Failures rollBack(std::vector<FilePair>& pairs);
@@ -54,6 +57,10 @@ public:
     // Undoes the stopped run whose journal is in the held folder, if any
     // (stopped_run.h).
     Failures recover();
+
+    // Undoes the last good run with --apply, when it was a run of `release`
+    // (undo_applied.h).
+    Failures undo(const ReleaseWords& release);
 
 private:
     Disk& disk_;

@@ -17,9 +17,10 @@ constexpr std::size_t drive = 4;
 }  // namespace value
 
 // The options, which stand first in this order: the log and its file, then
-// --apply.
+// --apply or --undo.
 constexpr std::string_view logOption = "--log";
 constexpr std::string_view applyOption = "--apply";
+constexpr std::string_view undoOption = "--undo";
 
 // The ways of asking for help that people bring from other programs: the GNU
 // long option, its short form and the Windows one.
@@ -52,14 +53,19 @@ CommandLine readCommandLine(const std::vector<std::string>& words)
         line.logPath = next[1];
         next += 2;
     }
-    const bool applying = next != words.end() && *next == applyOption;
-    const std::vector<std::string> values(next + (applying ? 1 : 0), words.end());
+    RunMode mode = RunMode::resultsBeside;
+    if (next != words.end() && (*next == applyOption || *next == undoOption)) {
+        mode = *next == applyOption ? RunMode::apply : RunMode::undo;
+        ++next;
+    }
+    const std::vector<std::string> values(next, words.end());
     line.valuesGiven = values.size();
     if (values.size() < requiredArguments) {
         return line;
     }
     line.kind = CommandLine::Kind::run;
-    line.request.mode = applying ? RunMode::apply : RunMode::resultsBeside;
+    line.request.mode = mode;
+    line.request.releaseValues.assign(values.begin(), values.begin() + requiredArguments);
     const std::string& internalVersion = values[value::internalVersion];
     line.request.release = {values[value::supportedLanguages], values[value::defaultLanguage],
                             internalVersion, externalVersionOf(internalVersion)};

@@ -10,15 +10,19 @@
 #include <string>
 #include <vector>
 
-// Whether a run leaves its results beside the configuration files, or puts
-// them in place of the configuration files itself.
-enum class RunMode { resultsBeside, apply };
+// Whether a run leaves its results beside the configuration files, puts them
+// in place of the configuration files itself, or undoes the last run that
+// put them in place.
+enum class RunMode { resultsBeside, apply, undo };
 
 // A run's values, as the command line gives them.
 struct RunRequest {
     RunMode mode = RunMode::resultsBeside;
     // What the patches write, the external version derived.
     WebConfigParams release;
+    // The release values as given: the edition, the supported languages, the
+    // default language and the internal version, which a receipt names.
+    std::vector<std::string> releaseValues;
     DriveLetter drive;
 };
 
@@ -50,7 +54,7 @@ struct CommandLine {
 constexpr std::size_t requiredArguments = 4;
 
 // Reads the words that follow the program name. The options stand first:
-// `--log FILE`, then `--apply`; any other word is a value, whatever it looks
+// `--log FILE`, then `--apply` or `--undo`; any other word is a value, whatever it looks
 // like, since an installer passes values that it did not choose. The values
 // are, in order, the edition word, the supported languages, the default
 // language, the internal version and the optional drive.

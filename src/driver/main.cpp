@@ -48,7 +48,7 @@ int runLogged(const CommandLine& line, const std::vector<std::string>& words)
                            ? refuseValues(line, messages)
                            : runSequence(line.request, *disk, messages);
     if (log) {
-        log->end(status, line.request.mode == RunMode::apply);
+        log->end(status, line.request.mode);
         if (const std::optional<std::string> failure = log->writeFailure()) {
             std::cerr << "confpatch: " << *failure << '\n';
         }

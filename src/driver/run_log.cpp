@@ -23,13 +23,21 @@ std::string_view whyLogFailed(DiskError error)
     }
 }
 
-std::string_view meaningOf(int status, bool applied)
+std::string_view meaningOf(int status, RunMode mode)
 {
     switch (status) {
     case 0:
     case 1:
     case 2:
-        return applied ? message::statusApplied : message::statusGood;
+        switch (mode) {
+        case RunMode::apply:
+            return message::statusApplied;
+        case RunMode::undo:
+            return message::statusUndone;
+        case RunMode::resultsBeside:
+            break;
+        }
+        return message::statusGood;
     case 64:
         return message::statusUsage;
     case 65:
@@ -79,9 +87,9 @@ void RunLog::add(const std::string& line)
     writeLine(line);
 }
 
-void RunLog::end(int status, bool applied)
+void RunLog::end(int status, RunMode mode)
 {
-    writeLine(message::logLastLine(status, meaningOf(status, applied)));
+    writeLine(message::logLastLine(status, meaningOf(status, mode)));
 }
 
 std::optional<std::string> RunLog::writeFailure() const

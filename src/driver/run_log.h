@@ -7,6 +7,7 @@
 
 #include "disk/disk.h"
 #include "disk/drive_path.h"
+#include "driver/command_line.h"
 
 #include <optional>
 #include <streambuf>
@@ -29,8 +30,8 @@ public:
     // A message as the run tells it on standard error, a line at a time.
     void add(const std::string& line);
     // The last line: the exit status and what it means, for a run with
-    // `applied` results when it put them in place.
-    void end(int status, bool applied);
+    // a run in `mode`: 0 means something else with --apply or --undo.
+    void end(int status, RunMode mode);
 
     // Why writing the log failed, once one write did; nothing while none
     // has.

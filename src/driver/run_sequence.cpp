@@ -137,6 +137,27 @@ std::vector<PairPlace> placesOf(const WebConfigParams* release)
     return places;
 }
 
+// The release words that a receipt names, from the values as given.
+ReleaseWords releaseWordsOf(const RunRequest& request)
+{
+    const std::vector<std::string>& values = request.releaseValues;
+    return ::releaseWordsOf(values.at(0), values.at(1), values.at(2), values.at(3));
+}
+
+// With --undo: the lock taken and a stopped run recovered, as every run
+// begins, then the last good run with --apply undone, when it was a run of
+// these values.
+int undoRun(const RunRequest& request, Disk& disk, std::ostream& messages)
+{
+    Transaction transaction(disk, request.drive, placesOf(nullptr));
+    Failures failures = transaction.begin({}, false);
+    if (failures.empty()) {
+        failures = transaction.undo(releaseWordsOf(request));
+    }
+    tell(messages, failures, request.mode);
+    return exitStatusOf(0, failures);
+}
+
 }  // namespace
 
 int exitStatusOf(int resultSum, const Failures& failures)
@@ -147,6 +168,9 @@ int exitStatusOf(int resultSum, const Failures& failures)
 
 int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
 {
+    if (request.mode == RunMode::undo) {
+        return undoRun(request, disk, messages);
+    }
     const bool applying = request.mode == RunMode::apply;
     // Before any configuration file is opened; held until the run ends.
     Transaction transaction(disk, request.drive, placesOf(nullptr));
@@ -169,7 +193,7 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         run.failures.push_back(nothingFound(request.drive));
     }
     if (applying) {
-        const Failures placing = run.failures.empty() ? transaction.commit(run.toPlace)
+        const Failures placing = run.failures.empty() ? transaction.commit(run.toPlace, releaseWordsOf(request))
                                                       : transaction.rollBack(run.toPlace);
         run.failures.insert(run.failures.end(), placing.begin(), placing.end());
         // An applied run is done, or failed: 0 alone says done.

@@ -195,6 +195,70 @@ std::string renamingResult(std::string_view result, std::string_view config)
     return joined({"renaming the result ", result, " to ", config});
 }
 
+std::string receiptResult(std::uint64_t size, std::string_view digestHex)
+{
+    return joined({"the result that the receipt names (", std::to_string(size),
+                   " bytes with SHA-256 ", digestHex, ")"});
+}
+
+std::string receiptOriginal(std::string_view config, std::uint64_t size,
+                            std::string_view digestHex)
+{
+    return joined({"the original of ", config, " that the receipt names (", std::to_string(size),
+                   " bytes with SHA-256 ", digestHex, ")"});
+}
+
+std::string resultOrOriginal(std::string_view result, std::string_view original)
+{
+    return joined({result, ", or ", original});
+}
+
+std::string heldToUndo(std::uint64_t size, std::string_view digestHex, std::string_view expected,
+                       std::string_view tail)
+{
+    return joined({"holds ", std::to_string(size), " bytes with SHA-256 ", digestHex, ", not ",
+                   expected, tail});
+}
+
+std::string missingToUndo(std::string_view expected, std::string_view tail)
+{
+    return joined({"is not there; it should hold ", expected, tail});
+}
+
+std::string unreadableToUndo(std::string_view tail)
+{
+    return joined({"can't be read (a link, a folder or a file with other names stands there, "
+                   "or reading it failed)",
+                   tail});
+}
+
+std::string folderUnopenableToUndo(std::string_view tail)
+{
+    return joined({"the folder can't be opened (a link, or no permission)", tail});
+}
+
+std::string undoNotBegun(std::string_view step)
+{
+    return joined({"undoing the last run with --apply failed while ", step,
+                   ", so nothing was undone; the receipt stays"});
+}
+
+std::string undoUnfinished(std::string_view step)
+{
+    return joined({"undoing the last run with --apply failed while ", step,
+                   "; the journal stays, and the next run finishes the undo"});
+}
+
+std::string copyingTo(std::string_view from, std::string_view to)
+{
+    return joined({"copying ", from, " to ", to});
+}
+
+std::string forcingToDisk(std::string_view name)
+{
+    return joined({"forcing ", name, " to the disk"});
+}
+
 std::string placingFailed(std::string_view step)
 {
     return joined({"putting the result in place failed while ", step,

@@ -13,6 +13,7 @@
 #include "text/utf16_streams.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -283,6 +284,59 @@ std::string noBackupBefore(std::string_view backup);
 std::string leftNotRemoved(std::string_view stuck, std::string_view config, std::string_view name);
 std::string resultInPlace(std::string_view config, std::string_view backup);
 
+// The receipt of the last good run with --apply, and undoing that run
+// (--undo).
+inline constexpr std::string_view receiptGuidance =
+    "# The last run of confpatch with --apply that ended well put the results of\n"
+    "# the configuration files below in place, keeping each original as NAME.bak.\n"
+    "# confpatch --undo with the same release values gives each file its original\n"
+    "# back from NAME.bak, where both still hold what is noted here (size in bytes\n"
+    "# and SHA-256), and removes this receipt.\n";
+inline constexpr std::string_view undoJournalGuidance =
+    "# A run of confpatch --undo was giving the configuration files below their\n"
+    "# originals back from NAME.bak, and had not ended: it was stopped, or it is\n"
+    "# still running. The next run of confpatch finishes it before anything else.\n"
+    "# By hand: copy each NAME.bak over NAME where NAME holds the \"result\", then\n"
+    "# delete confpatch.applied and this journal.\n";
+inline constexpr std::string_view receiptIsNoFile =
+    "a link, a folder or a file with other names stands at the name of the receipt of a run "
+    "with --apply: it is left as it is and nothing was done; someone may have tampered with "
+    "the installation";
+inline constexpr std::string_view receiptNotRemoved =
+    "the receipt of an earlier run with --apply could not be removed: nothing was done";
+inline constexpr std::string_view receiptNotWritten =
+    "writing the receipt of this run failed (a full disk?), so every configuration file was "
+    "put back as it was";
+inline constexpr std::string_view receiptUnreadable =
+    "the receipt can't be read as one of this program, so nothing was undone: look at it, and "
+    "delete it";
+// What a failure leaves when undoing is asked for, or when a stopped undo is
+// to be finished.
+inline constexpr std::string_view undoAppliedLeftAlone =
+    ": it was changed since that run, so nothing was undone; the receipt stays";
+inline constexpr std::string_view stoppedUndoLeftAlone =
+    ": the stopped undo is not finished and nothing was done; the journal stays, and says what "
+    "that undo was doing";
+// What a file that the receipt names is expected to hold.
+std::string receiptResult(std::uint64_t size, std::string_view digestHex);
+std::string receiptOriginal(std::string_view config, std::uint64_t size,
+                            std::string_view digestHex);
+std::string resultOrOriginal(std::string_view result, std::string_view original);
+// A file that the receipt names holds something else, is not there, or can't
+// be read, followed by `tail`.
+std::string heldToUndo(std::uint64_t size, std::string_view digestHex, std::string_view expected,
+                       std::string_view tail);
+std::string missingToUndo(std::string_view expected, std::string_view tail);
+std::string unreadableToUndo(std::string_view tail);
+std::string folderUnopenableToUndo(std::string_view tail);
+// Undoing failed while taking `step`: before any file was replaced, or once
+// one may have been.
+std::string undoNotBegun(std::string_view step);
+std::string undoUnfinished(std::string_view step);
+// The steps of undoing, as the two above name them.
+std::string copyingTo(std::string_view from, std::string_view to);
+std::string forcingToDisk(std::string_view name);
+
 // The log of a run (--log FILE).
 inline constexpr std::string_view logIsLink =
     "a symbolic link stands at the log's name: it is left as it is and nothing was done";
@@ -305,6 +359,8 @@ inline constexpr std::string_view statusGood =
     "good: every configuration file found was patched; apply the results";
 inline constexpr std::string_view statusApplied =
     "good: every configuration file found was patched, and the results are in place";
+inline constexpr std::string_view statusUndone =
+    "good: the last good run with --apply of these values is undone, or there was none";
 inline constexpr std::string_view statusUsage =
     "the command line is wrong: a value that can't stand in an XML attribute; nothing was done";
 inline constexpr std::string_view statusRefused =
@@ -322,7 +378,8 @@ inline constexpr std::string_view statusLocked =
 // A command line too short to run on gets what was wrong with it and the
 // synopsis alone; the description stays behind --help.
 inline constexpr std::string_view synopsis =
-    "usage: confpatch [--log FILE] [--apply] EDITION LANGUAGES DEFAULT_LANGUAGE VERSION [DRIVE]\n"
+    "usage: confpatch [--log FILE] [--apply | --undo] EDITION LANGUAGES DEFAULT_LANGUAGE VERSION\n"
+    "                 [DRIVE]\n"
     "       confpatch --help | -h | /?\n"
     "       confpatch --version\n";
 
@@ -335,11 +392,20 @@ inline constexpr std::string_view description =
     "\n"
     "With --apply, a good run puts each result in place of its configuration file\n"
     "itself, keeps the configuration file as NAME.bak, and exits with 0; a failed\n"
-    "run changes no configuration file and leaves no result behind.\n"
+    "run changes no configuration file and leaves no result behind. A good run\n"
+    "leaves a receipt, DRIVE:\\Inetpub\\confpatch.applied, which names the values\n"
+    "and what each file held before and after; every run with --apply removes an\n"
+    "earlier one first.\n"
+    "\n"
+    "With --undo and the values of that run, every file it replaced gets its\n"
+    "original back from NAME.bak (which stays), and the receipt goes. With no\n"
+    "receipt, or one of other values, nothing is done and the status is 0. A file\n"
+    "changed since (it no longer holds the result, or NAME.bak the original) gives\n"
+    "74, naming it: nothing is undone, and the receipt stays.\n"
     "\n"
     "Exit status:\n"
     "  0, 1, 2  good: every configuration file found was patched; apply the results\n"
-    "           (with --apply: 0 alone, and they are in place)\n"
+    "           (with --apply: 0 alone, and they are in place; with --undo: 0)\n"
     "  64       the command line is wrong: too few arguments, or a value that can't\n"
     "           stand in an XML attribute; nothing was done\n"
     "  65       a file can't be patched soundly (its layout or encoding), or its\n"
@@ -348,8 +414,10 @@ inline constexpr std::string_view description =
     "           of its own, or a folder on its way is a link), or none was found\n"
     "  73       a result file, the log, the lock file or the journal can't be\n"
     "           created, or a link or a second name of a file stands at its name\n"
+    "           or at the receipt's\n"
     "  74       writing a result file, or putting it in place, failed, or a stopped\n"
-    "           run's journal names a file changed since, which is left as it is\n"
+    "           run's journal, or the receipt that --undo acts on, names a file\n"
+    "           changed since, which is left as it is\n"
     "  75       another run is patching this installation; nothing was done\n"
     "On 65 to 75 apply no result; each failure is told on standard error.\n"
     "\n"
@@ -357,7 +425,8 @@ inline constexpr std::string_view description =
     "names the run and before one that gives its exit status, a good run's too.\n"
     "\n"
     "A run stopped with --apply leaves DRIVE:\\Inetpub\\confpatch.journal, and the\n"
-    "next run undoes it first: after a stop, run the same command again.\n";
+    "next run undoes it first (one stopped with --undo: it finishes it): after a\n"
+    "stop, run the same command again.\n";
 inline constexpr std::string_view helpHint =
     "'confpatch --help' tells what it does and its exit statuses.\n";
 // How many values a run needs, and how many it got.

@@ -72,12 +72,16 @@ Journal journalOn(FakeDisk& disk)
     return Journal(disk, disk.openFolder(root.handle, "Inetpub").handle, R"(D:\Inetpub)");
 }
 
+const ReleaseWords release = releaseWordsOf("e", "en,de", "en", "2.1.4");
+
 // Rewrites both pairs and puts their results in place; the failures.
 Failures applyOn(FakeDisk& disk)
 {
     std::vector<FilePair> written = writtenOn(disk);
     Journal journal = journalOn(disk);
-    return putResultsInPlace(disk, written, journal);
+    const Opened<Folder> root = disk.openRoot("D:");
+    ReceiptPlace receipt(disk, disk.openFolder(root.handle, "Inetpub").handle, R"(D:\Inetpub)");
+    return putResultsInPlace(disk, written, journal, receipt, release);
 }
 
 using Names = std::vector<std::string>;
@@ -103,7 +107,7 @@ void expectApplied(const FakeDisk& disk)
     EXPECT_EQ(disk.modeAt(dbBackup), 0600U);
     EXPECT_EQ(disk.namesIn(webFolder), (Names{"webconfig.xml", "webconfig.xml.bak"}));
     EXPECT_EQ(disk.namesIn(dbFolder), (Names{"DbConfig.xml", "DbConfig.xml.bak"}));
-    EXPECT_EQ(disk.namesIn("D:/Inetpub"), (Names{"DbServices", "wwwroot"}));
+    EXPECT_EQ(disk.namesIn("D:/Inetpub"), (Names{"DbServices", "confpatch.applied", "wwwroot"}));
 }
 
 TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
@@ -113,6 +117,18 @@ TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
     EXPECT_TRUE(applyOn(disk).empty());
     expectApplied(disk);
     EXPECT_TRUE(disk.allFilesClosed());
+    // The receipt names the release and what each file held before and after.
+    const std::optional<std::string> receipt = disk.fileAt("D:/Inetpub/confpatch.applied");
+    ASSERT_TRUE(receipt);
+    const std::optional<Receipt> read =
+        readReceiptText(*receipt, {webFiles, dbFiles});
+    ASSERT_TRUE(read) << *receipt;
+    EXPECT_EQ(read->release, release);
+    ASSERT_EQ(read->files.size(), 2U);
+    EXPECT_EQ(read->files[0].original.size, 3U);
+    EXPECT_EQ(read->files[0].original.digest, sha256Of("web"));
+    EXPECT_EQ(read->files[0].result.digest, sha256Of("patched web\r\n"));
+    EXPECT_EQ(read->files[1].result.size, 12U);
 }
 
 TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
@@ -153,6 +169,12 @@ TEST(PutInPlace, AStepThatFailsLeavesEverythingAsItWas)
          "output2.txt", "renaming the result output2.txt to DbConfig.xml"},
         {"forcing the names to the disk", DiskStep::flushFolder, "",
          "forcing the folder's names to the disk", 1},
+        {"writing the receipt", DiskStep::createFile, "confpatch.applied.tmp",
+         "writing the receipt of this run failed"},
+        {"forcing the receipt to the disk", DiskStep::flush, "confpatch.applied.tmp",
+         "writing the receipt of this run failed"},
+        {"renaming the receipt", DiskStep::rename, "confpatch.applied.tmp",
+         "writing the receipt of this run failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,7 @@ TEST(RunLog, AppendsTheRunBetweenTheLineThatNamesItAndItsStatus)
     messages << "confpatch: one\n"
              << "confpatch: "
              << "two" << '\n';
-    log.end(65, true);
+    log.end(65, RunMode::apply);
     EXPECT_EQ(console.str(), "confpatch: one\nconfpatch: two\n");
     EXPECT_EQ(disk.fileAt(logPath),
               "an earlier run\r\n"
@@ -98,7 +98,7 @@ TEST(RunLog, AWriteThatFailsIsToldAndChangesNothingElse)
     LoggedMessages logged(*console.rdbuf(), &log);
     std::ostream messages(&logged);
     messages << "confpatch: told\n";
-    log.end(65, false);
+    log.end(65, RunMode::resultsBeside);
     EXPECT_EQ(console.str(), "confpatch: told\n");
     EXPECT_EQ(disk.fileAt(logPath),
               "confpatch " CONFPATCH_VERSION " run as: confpatch e en en 2.1.4; drive C\r\n");

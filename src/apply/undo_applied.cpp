@@ -1,0 +1,330 @@
+#include "apply/undo_applied.h"
+
+#include "apply/steps.h"
+#include "report/messages.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::string_view undoHeader = "confpatch undo journal 1";
+
+// Whether the undo is asked for now, or finished after a stop: what a file
+// may hold, and what a failure leaves, differ.
+enum class Undo { asked, stopped };
+
+// One configuration file that gets its original back: where it stands, and
+// its files, held open from the moment they are held to what they should
+// hold.
+struct Restoring {
+    const ReceiptFile* file = nullptr;
+    Folder folder;
+    std::string folderPath;
+    StepNames names;
+    FileHandle config;
+    FileHandle backup;
+    // NAME.bak.tmp: the copy of NAME.bak that takes the configuration's name.
+    FileHandle copy;
+    // False where the configuration file holds its original already: a
+    // stopped undo had got that far.
+    bool needed = true;
+};
+
+bool holds(const FileDigest& found, const FileDigest& expected)
+{
+    return found.size == expected.size && found.digest == expected.digest;
+}
+
+std::string nameAfterFolder(std::string_view path)
+{
+    return std::string(path.substr(path.rfind('\\') + 1));
+}
+
+class Restorer {
+public:
+    Restorer(Disk& disk, const RunLock& lock, char drive, Undo undo)
+        : disk_(disk), lock_(lock), drive_(drive), undo_(undo)
+    {
+    }
+
+    // Opens the files of `restoring` and holds them to what they should
+    // hold; the failures that leave everything alone.
+    Failures find(Restoring& restoring);
+    // Step 3 on one file; the failed step's words, or "".
+    std::string copyBackup(Restoring& restoring);
+    // Step 4 on one file; the failed step's words, or "".
+    std::string replaceConfig(Restoring& restoring);
+    // Removes a copy that a stopped undo left, or that a failed one made.
+    bool removeCopy(Restoring& restoring);
+
+    Failure failure(const std::string& named, std::string what) const
+    {
+        return {FailureKind::writeFailed, named, 0, std::move(what)};
+    }
+    std::string named(const Restoring& restoring, std::string_view name) const
+    {
+        return namedPath(drive_, restoring.folderPath + "\\" + std::string(name));
+    }
+    std::string leftAlone() const
+    {
+        return std::string(undo_ == Undo::asked ? message::undoAppliedLeftAlone
+                                                : message::stoppedUndoLeftAlone);
+    }
+
+private:
+    // The file at `name`, opened and read; a failure when it can't be.
+    std::optional<Failure> open(const Restoring& restoring, const std::string& name,
+                                FileHandle& file, std::optional<FileDigest>& held);
+
+    Disk& disk_;
+    const RunLock& lock_;
+    char drive_;
+    Undo undo_;
+};
+
+std::optional<Failure> Restorer::open(const Restoring& restoring, const std::string& name,
+                                      FileHandle& file, std::optional<FileDigest>& held)
+{
+    Opened<FileHandle> opened = disk_.openExisting(restoring.folder, name);
+    if (opened.error == DiskError::missing) {
+        return std::nullopt;
+    }
+    if (opened.ok()) {
+        held = digestOfFile(opened.handle);
+        file = std::move(opened.handle);
+    }
+    if (!held) {
+        return failure(named(restoring, name), message::unreadableToUndo(leftAlone()));
+    }
+    return std::nullopt;
+}
+
+Failures Restorer::find(Restoring& restoring)
+{
+    const ReceiptFile& file = *restoring.file;
+    const std::string_view place = file.place.config;
+    restoring.folderPath = std::string(place.substr(0, place.rfind('\\')));
+    restoring.names = stepNamesOf(nameAfterFolder(place), nameAfterFolder(file.place.result));
+    const std::string result = message::receiptResult(file.result.size, hexOf(file.result.digest));
+    const std::string original = message::receiptOriginal(
+        restoring.names.config, file.original.size, hexOf(file.original.digest));
+
+    const FolderOnTheWay folder = openFolderOf(disk_, lock_.first, file.place);
+    if (folder.error != DiskError::none) {
+        return {failure(namedPath(drive_, folder.failedAt),
+                        message::folderUnopenableToUndo(leftAlone()))};
+    }
+    if (!folder.folder) {
+        return {failure(namedPath(drive_, place), message::missingToUndo(result, leftAlone()))};
+    }
+    restoring.folder = *folder.folder;
+
+    std::optional<FileDigest> config;
+    if (std::optional<Failure> failed = open(restoring, restoring.names.config, restoring.config,
+                                             config)) {
+        return {*failed};
+    }
+    const std::string namedConfig = named(restoring, restoring.names.config);
+    if (!config) {
+        return {failure(namedConfig, message::missingToUndo(result, leftAlone()))};
+    }
+    if (undo_ == Undo::stopped && holds(*config, file.original)) {
+        restoring.needed = false;
+        return {};
+    }
+    if (!holds(*config, file.result)) {
+        return {failure(namedConfig,
+                        message::heldToUndo(config->size, hexOf(config->digest),
+                                            undo_ == Undo::asked
+                                                ? result
+                                                : message::resultOrOriginal(result, original),
+                                            leftAlone()))};
+    }
+
+    std::optional<FileDigest> backup;
+    if (std::optional<Failure> failed = open(restoring, restoring.names.backup, restoring.backup,
+                                             backup)) {
+        return {*failed};
+    }
+    const std::string namedBackup = named(restoring, restoring.names.backup);
+    if (!backup) {
+        return {failure(namedBackup, message::missingToUndo(original, leftAlone()))};
+    }
+    if (!holds(*backup, file.original)) {
+        return {failure(namedBackup, message::heldToUndo(backup->size, hexOf(backup->digest),
+                                                         original, leftAlone()))};
+    }
+    return {};
+}
+
+bool Restorer::removeCopy(Restoring& restoring)
+{
+    const std::string& name = restoring.names.newBackup;
+    if (restoring.copy.isOpen()) {
+        const bool removed =
+            disk_.remove(restoring.folder, restoring.copy.file(), name) == DiskError::none;
+        restoring.copy.close();
+        return removed;
+    }
+    const Opened<FileHandle> leftover = disk_.openExisting(restoring.folder, name);
+    if (leftover.error == DiskError::missing) {
+        return true;
+    }
+    return leftover.ok() &&
+           disk_.remove(restoring.folder, leftover.handle.file(), name) == DiskError::none;
+}
+
+std::string Restorer::copyBackup(Restoring& restoring)
+{
+    const StepNames& names = restoring.names;
+    if (!removeCopy(restoring)) {
+        return message::removing(names.newBackup);
+    }
+    Opened<FileHandle> copy = disk_.copy(restoring.backup.file(), restoring.folder, names.newBackup);
+    if (!copy.ok()) {
+        return message::copyingTo(names.backup, names.newBackup);
+    }
+    restoring.copy = std::move(copy.handle);
+    if (disk_.matchAccess(restoring.copy.file(), restoring.config.file()) != DiskError::none) {
+        return message::givingOwnerAndMode(names.newBackup);
+    }
+    if (restoring.copy.flush() != DiskError::none) {
+        return message::forcingToDisk(names.newBackup);
+    }
+    return "";
+}
+
+std::string Restorer::replaceConfig(Restoring& restoring)
+{
+    const StepNames& names = restoring.names;
+    // Windows replaces no file that is open: the configuration file is
+    // closed first. A rename replaces whatever stands at the name itself,
+    // never what it may lead to.
+    restoring.config.close();
+    if (disk_.rename(restoring.folder, restoring.copy.file(), names.newBackup, names.config) !=
+        DiskError::none) {
+        return message::renaming(names.newBackup, names.config);
+    }
+    restoring.copy.close();
+    if (disk_.flushFolder(restoring.folder) != DiskError::none) {
+        return std::string(message::forcingFolderNames);
+    }
+    return "";
+}
+
+// Steps 1 to 5 on the files of `files`; `journal` is written when the undo is
+// asked for, and in either case removed by the caller once every step held.
+Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
+                 const std::vector<ReceiptFile>& files, Journal* journal)
+{
+    Restorer restorer(disk, lock, drive, undo);
+    std::vector<Restoring> restorings(files.size());
+    Failures failures;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        restorings[at].file = &files[at];
+        const Failures found = restorer.find(restorings[at]);
+        failures.insert(failures.end(), found.begin(), found.end());
+    }
+    if (!failures.empty()) {
+        return failures;
+    }
+    if (journal != nullptr) {
+        if (Failures written = journal->writeText(std::string(undoHeader) + "\n" +
+                                                  std::string(message::undoJournalGuidance) +
+                                                  receiptFilesText(files));
+            !written.empty()) {
+            return written;
+        }
+    }
+    const std::string namedJournal = lock.first.named + "\\" + std::string(journalName);
+    for (Restoring& restoring : restorings) {
+        if (!restoring.needed) {
+            if (!restorer.removeCopy(restoring)) {
+                return {restorer.failure(namedJournal,
+                                         message::undoUnfinished(
+                                             message::removing(restoring.names.newBackup)))};
+            }
+            continue;
+        }
+        if (const std::string failed = restorer.copyBackup(restoring); !failed.empty()) {
+            if (undo == Undo::stopped) {
+                return {restorer.failure(restorer.named(restoring, restoring.names.config),
+                                         message::undoUnfinished(failed))};
+            }
+            // Nothing was replaced yet: the copies go, and the journal.
+            for (Restoring& made : restorings) {
+                restorer.removeCopy(made);
+            }
+            Failures undone{restorer.failure(restorer.named(restoring, restoring.names.config),
+                                             message::undoNotBegun(failed))};
+            const Failures removed = journal->remove();
+            undone.insert(undone.end(), removed.begin(), removed.end());
+            return undone;
+        }
+    }
+    for (Restoring& restoring : restorings) {
+        if (!restoring.needed) {
+            continue;
+        }
+        if (const std::string failed = restorer.replaceConfig(restoring); !failed.empty()) {
+            return {restorer.failure(restorer.named(restoring, restoring.names.config),
+                                     message::undoUnfinished(failed))};
+        }
+    }
+    ReceiptPlace receipt(disk, lock.first.folder, lock.first.named);
+    if (!receipt.remove().empty()) {
+        return {restorer.failure(receipt.named(),
+                                 message::undoUnfinished(message::removing(receiptName)))};
+    }
+    return {};
+}
+
+}  // namespace
+
+Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
+                     const std::vector<PairPlace>& known, const ReleaseWords& release,
+                     Journal& journal)
+{
+    ReceiptPlace place(disk, lock.first.folder, lock.first.named);
+    Receipt receipt;
+    switch (place.read(known, receipt)) {
+    case ReceiptPlace::Reading::none:
+        return {};
+    case ReceiptPlace::Reading::unreadable:
+        return {{FailureKind::writeFailed, place.named(), 0,
+                 std::string(message::receiptUnreadable)}};
+    case ReceiptPlace::Reading::read:
+        break;
+    }
+    // The receipt of another release: a rollback after an --apply of this
+    // one that failed or never ran, which must not undo that release.
+    if (receipt.release != release) {
+        return {};
+    }
+    Failures failures = restore(disk, lock, drive, Undo::asked, receipt.files, &journal);
+    if (failures.empty()) {
+        failures = journal.remove();
+    }
+    return failures;
+}
+
+bool isUndoJournal(std::string_view text)
+{
+    return text.substr(0, undoHeader.size() + 1) == std::string(undoHeader) + "\n";
+}
+
+Failures finishStoppedUndo(Disk& disk, const RunLock& lock, char drive,
+                           const std::vector<PairPlace>& known, std::string_view text)
+{
+    const std::vector<std::string_view> lines = linesOf(text);
+    const std::optional<std::vector<ReceiptFile>> files =
+        !lines.empty() && lines[0] == undoHeader && text.find('\r') == std::string_view::npos
+            ? readReceiptFiles(lines, 1, known)
+            : std::nullopt;
+    if (!files) {
+        return {{FailureKind::writeFailed, lock.first.named + "\\" + std::string(journalName), 0,
+                 std::string(message::journalUnreadable)}};
+    }
+    return restore(disk, lock, drive, Undo::stopped, *files, nullptr);
+}
