@@ -26,8 +26,7 @@ std::string digestLine(std::string_view key, const FileDigest& file)
 // Reads "KEY VALUE" into `value`: the rest of the line after the key.
 bool readWord(std::string_view line, std::string_view key, std::string& value)
 {
-    if (line.size() <= key.size() || line.substr(0, key.size()) != key ||
-        line[key.size()] != ' ') {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ') {
         return false;
     }
     value = std::string(line.substr(key.size() + 1));
@@ -47,7 +46,8 @@ bool readDigest(std::string_view line, std::string_view key, FileDigest& file)
     }
     const char* const end = rest.data() + space;
     const auto [stop, error] = std::from_chars(rest.data(), end, file.size);
-    return error == std::errc() && stop == end && digestFromHex(rest.substr(space + 1), file.digest);
+    return error == std::errc() && stop == end &&
+           digestFromHex(rest.substr(space + 1), file.digest);
 }
 
 // The known pair whose configuration file a "file PATH" line names, if any.
@@ -80,10 +80,9 @@ std::string receiptText(const Receipt& receipt)
 {
     std::string text = std::string(header) + "\n" + std::string(message::receiptGuidance);
     const ReleaseWords& words = receipt.release;
-    for (const auto& [key, word] : {std::pair{editionKey, &words.edition},
-                                    std::pair{languagesKey, &words.languages},
-                                    std::pair{defaultKey, &words.defaultLanguage},
-                                    std::pair{versionKey, &words.version}}) {
+    for (const auto& [key, word] :
+         {std::pair{editionKey, &words.edition}, std::pair{languagesKey, &words.languages},
+          std::pair{defaultKey, &words.defaultLanguage}, std::pair{versionKey, &words.version}}) {
         text += std::string(key) + " " + *word + "\n";
     }
     return text + receiptFilesText(receipt.files);

@@ -121,8 +121,8 @@ Failures Restorer::find(Restoring& restoring)
     restoring.folder = *folder.folder;
 
     std::optional<FileDigest> config;
-    if (std::optional<Failure> failed = open(restoring, restoring.names.config, restoring.config,
-                                             config)) {
+    if (std::optional<Failure> failed =
+            open(restoring, restoring.names.config, restoring.config, config)) {
         return {*failed};
     }
     const std::string namedConfig = named(restoring, restoring.names.config);
@@ -143,8 +143,8 @@ Failures Restorer::find(Restoring& restoring)
     }
 
     std::optional<FileDigest> backup;
-    if (std::optional<Failure> failed = open(restoring, restoring.names.backup, restoring.backup,
-                                             backup)) {
+    if (std::optional<Failure> failed =
+            open(restoring, restoring.names.backup, restoring.backup, backup)) {
         return {*failed};
     }
     const std::string namedBackup = named(restoring, restoring.names.backup);
@@ -181,7 +181,8 @@ std::string Restorer::copyBackup(Restoring& restoring)
     if (!removeCopy(restoring)) {
         return message::removing(names.newBackup);
     }
-    Opened<FileHandle> copy = disk_.copy(restoring.backup.file(), restoring.folder, names.newBackup);
+    Opened<FileHandle> copy =
+        disk_.copy(restoring.backup.file(), restoring.folder, names.newBackup);
     if (!copy.ok()) {
         return message::copyingTo(names.backup, names.newBackup);
     }
@@ -241,9 +242,8 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
     for (Restoring& restoring : restorings) {
         if (!restoring.needed) {
             if (!restorer.removeCopy(restoring)) {
-                return {restorer.failure(namedJournal,
-                                         message::undoUnfinished(
-                                             message::removing(restoring.names.newBackup)))};
+                return {restorer.failure(namedJournal, message::undoUnfinished(message::removing(
+                                                           restoring.names.newBackup)))};
             }
             continue;
         }
@@ -292,8 +292,8 @@ Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
     case ReceiptPlace::Reading::none:
         return {};
     case ReceiptPlace::Reading::unreadable:
-        return {{FailureKind::writeFailed, place.named(), 0,
-                 std::string(message::receiptUnreadable)}};
+        return {
+            {FailureKind::writeFailed, place.named(), 0, std::string(message::receiptUnreadable)}};
     case ReceiptPlace::Reading::read:
         break;
     }

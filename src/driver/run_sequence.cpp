@@ -193,8 +193,9 @@ int runSequence(const RunRequest& request, Disk& disk, std::ostream& messages)
         run.failures.push_back(nothingFound(request.drive));
     }
     if (applying) {
-        const Failures placing = run.failures.empty() ? transaction.commit(run.toPlace, releaseWordsOf(request))
-                                                      : transaction.rollBack(run.toPlace);
+        const Failures placing = run.failures.empty()
+                                     ? transaction.commit(run.toPlace, releaseWordsOf(request))
+                                     : transaction.rollBack(run.toPlace);
         run.failures.insert(run.failures.end(), placing.begin(), placing.end());
         // An applied run is done, or failed: 0 alone says done.
         run.resultSum = 0;

@@ -201,8 +201,7 @@ std::string receiptResult(std::uint64_t size, std::string_view digestHex)
                    " bytes with SHA-256 ", digestHex, ")"});
 }
 
-std::string receiptOriginal(std::string_view config, std::uint64_t size,
-                            std::string_view digestHex)
+std::string receiptOriginal(std::string_view config, std::uint64_t size, std::string_view digestHex)
 {
     return joined({"the original of ", config, " that the receipt names (", std::to_string(size),
                    " bytes with SHA-256 ", digestHex, ")"});

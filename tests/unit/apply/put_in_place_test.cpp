@@ -120,8 +120,7 @@ TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
     // The receipt names the release and what each file held before and after.
     const std::optional<std::string> receipt = disk.fileAt("D:/Inetpub/confpatch.applied");
     ASSERT_TRUE(receipt);
-    const std::optional<Receipt> read =
-        readReceiptText(*receipt, {webFiles, dbFiles});
+    const std::optional<Receipt> read = readReceiptText(*receipt, {webFiles, dbFiles});
     ASSERT_TRUE(read) << *receipt;
     EXPECT_EQ(read->release, release);
     ASSERT_EQ(read->files.size(), 2U);

@@ -96,6 +96,16 @@ void FakeDisk::addLink(std::string_view path)
     parentMade(path, name)->entries[name] = madeNode(Node::Kind::link);
 }
 
+void FakeDisk::removeAt(std::string_view path)
+{
+    std::string name;
+    auto& entries = parentMade(path, name)->entries;
+    if (const auto found = entries.find(name); found != entries.end()) {
+        --found->second->names;
+        entries.erase(found);
+    }
+}
+
 void FakeDisk::addFifo(std::string_view path)
 {
     std::string name;

@@ -46,6 +46,8 @@ public:
     void addLink(std::string_view path);
     void addFifo(std::string_view path);
     void addSecondName(std::string_view path, std::string_view target);
+    // Takes whatever stands at `path` away, as a person deleting it would.
+    void removeAt(std::string_view path);
 
     // What stands at `path` afterwards: a file's bytes, or nothing when no
     // file stands there.

@@ -1,8 +1,7 @@
 // A whole run on a disk in memory: which results it checks, when it puts
 // them in place or takes them away, and what it tells.
 
-#include "disk/fake_disk.h"
-#include "driver/run_sequence.h"
+#include "driver/run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,6 @@
 
 namespace {
 
-constexpr const char* webConfig = "D:/Inetpub/wwwroot/TLX/webconfig.xml";
-constexpr const char* webResult = "D:/Inetpub/wwwroot/TLX/output5.txt";
-constexpr const char* serverConfig = "D:/Inetpub/Skyloom/portal/ServerConfig.xml";
-constexpr const char* serverResult = "D:/Inetpub/Skyloom/portal/output6.txt";
-constexpr const char* dbConfig = "D:/Inetpub/DbServices/DbConfig.xml";
-constexpr const char* dbResult = "D:/Inetpub/DbServices/output2.txt";
-
-const std::string web = "<configuration>\r\n<appSettings>\r\n"
-                        "<add key=\"defaultLanguage\" value=\"de\"/>\r\n"
-                        "</appSettings>\r\n</configuration>\r\n";
-const std::string server = "<Server>\r\n<WFS>\r\n</WFS>\r\n</Server>\r\n";
 // A WFS element whose start tag the line rules don't know: they give it no
 // CrsUri, the check of their result finds that, and it is patched by element.
 const std::string serverUnknownTag =
@@ -37,40 +25,6 @@ const std::string serverByElement =
 const std::string serverFromEntity =
     "<!DOCTYPE Server [<!ENTITY wfs \"<WFS enabled='true'></WFS>\">]>\r\n<Server>\r\n&wfs;\r\n"
     "</Server>\r\n";
-const std::string db = "<Databases>\r\n<Database name=\"MYSQL\" enabled=\"true\">\r\n"
-                       "<user>\r\nroot\r\n</user>\r\n<password>\r\nsecret\r\n</password>\r\n"
-                       "</Database>\r\n</Databases>\r\n";
-
-void layInstallation(FakeDisk& disk, const std::string& serverBytes = server)
-{
-    disk.addFile(webConfig, web);
-    disk.addFile(serverConfig, serverBytes);
-    disk.addFile(dbConfig, db);
-}
-
-// What a run gave: its status and each message it told.
-struct RunTold {
-    int status;
-    std::vector<std::string> messages;
-};
-
-RunTold runOn(FakeDisk& disk, std::vector<std::string> words)
-{
-    const CommandLine line = readCommandLine(words);
-    EXPECT_EQ(line.kind, CommandLine::Kind::run);
-    std::ostringstream told;
-    const int status = runSequence(line.request, disk, told);
-    EXPECT_TRUE(disk.allFilesClosed());
-    RunTold run{status, {}};
-    std::istringstream lines(told.str());
-    for (std::string message; std::getline(lines, message);) {
-        run.messages.push_back(message);
-    }
-    return run;
-}
-
-const std::vector<std::string> release = {"e", "en", "en", "2.1.4", "D"};
-const std::vector<std::string> applying = {"--apply", "e", "en", "en", "2.1.4", "D"};
 
 TEST(RunSequence, ExitStatusIsTheSumUnlessAFileFailed)
 {
@@ -371,60 +325,6 @@ TEST(RunSequence, WhatFailsEveryPairIsToldOnce)
 }  // namespace
 
 namespace {
-
-constexpr const char* journalPath = "D:/Inetpub/confpatch.journal";
-constexpr const char* webBackup = "D:/Inetpub/wwwroot/TLX/webconfig.xml.bak";
-
-using Listing = std::map<std::string, std::string>;
-
-// The installation, with a backup of the web configuration from an earlier
-// release, which putting in place keeps as NAME.bak.old for a while.
-void layWithEarlierBackup(FakeDisk& disk)
-{
-    layInstallation(disk);
-    disk.addFile(webBackup, "the web configuration of an earlier release");
-}
-
-// Everything on the drive after one whole run on a fresh installation.
-Listing afterOneRun(const std::vector<std::string>& words)
-{
-    FakeDisk disk;
-    layWithEarlierBackup(disk);
-    runOn(disk, words);
-    return disk.everythingIn("D:");
-}
-
-// The names whose bytes differ between two listings, or that only one has.
-std::string differences(const Listing& expected, const Listing& found)
-{
-    std::string names;
-    for (const auto& [name, bytes] : expected) {
-        const auto there = found.find(name);
-        if (there == found.end() || there->second != bytes) {
-            names += " " + name;
-        }
-    }
-    for (const auto& entry : found) {
-        if (expected.count(entry.first) == 0) {
-            names += " +" + entry.first;
-        }
-    }
-    return names;
-}
-
-// Runs `words`, stopped at step `stop`; whether the run was stopped.
-bool stoppedRun(FakeDisk& disk, const std::vector<std::string>& words, int stop)
-{
-    disk.stopAtStep(stop);
-    std::ostringstream told;
-    try {
-        runSequence(readCommandLine(words).request, disk, told);
-    } catch (const DiskStopped&) {
-        disk.stopAtStep(0);
-        return true;
-    }
-    return false;
-}
 
 TEST(RunSequence, ARunStoppedAtAnyStepIsUndoneByTheNextRun)
 {
