@@ -47,7 +47,7 @@ std::string_view meaningOf(int status, RunMode mode)
     case 73:
         return message::statusNotCreated;
     case 74:
-        return message::statusNotWritten;
+        return mode == RunMode::undo ? message::statusNotUndone : message::statusNotWritten;
     default:
         return message::statusLocked;
     }

@@ -371,6 +371,8 @@ inline constexpr std::string_view statusNotCreated =
     "a result file, or the journal, can't be created";
 inline constexpr std::string_view statusNotWritten =
     "writing a result file, or putting it in place, failed";
+inline constexpr std::string_view statusNotUndone =
+    "a file that the receipt names was changed since, or giving the originals back failed";
 inline constexpr std::string_view statusLocked =
     "another run is patching this installation; nothing was done";
 

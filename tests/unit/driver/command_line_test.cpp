@@ -135,8 +135,8 @@ TEST(CommandLine, OnlyTheFirstWordMayBeTheOption)
     EXPECT_EQ(later.request.release.supportedLanguages, "--apply");
 }
 
-// The options stand first, --log FILE before --apply; in any other place
-// their words are values.
+// The options stand first, --log FILE before --apply or --undo; in any other
+// place their words are values.
 TEST(CommandLine, TheOptionsStandFirstInTheirOrder)
 {
     const struct {
@@ -153,6 +153,30 @@ TEST(CommandLine, TheOptionsStandFirstInTheirOrder)
          "c.log",
          RunMode::apply,
          "en"},
+        {"a log and --undo",
+         {"--log", "c.log", "--undo", "e", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         "c.log",
+         RunMode::undo,
+         "en"},
+        {"--undo alone",
+         {"--undo", "e", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         std::nullopt,
+         RunMode::undo,
+         "en"},
+        {"--undo after --apply is the edition word",
+         {"--apply", "--undo", "en", "de", "2.1.4"},
+         CommandLine::Kind::run,
+         std::nullopt,
+         RunMode::apply,
+         "en"},
+        {"--undo and three values",
+         {"--undo", "e", "en", "de"},
+         CommandLine::Kind::tooShort,
+         std::nullopt,
+         RunMode::resultsBeside,
+         ""},
         {"a log alone",
          {"--log", "c.log", "e", "en", "de", "2.1.4"},
          CommandLine::Kind::run,
@@ -198,6 +222,9 @@ TEST(CommandLine, TheOptionsStandFirstInTheirOrder)
         EXPECT_EQ(line.request.mode, row.mode);
         EXPECT_EQ(line.request.release.supportedLanguages, row.supportedLanguages);
     }
+    // The release values as given, which a receipt names and --undo compares.
+    EXPECT_EQ(readCommandLine({"--undo", "e", "en", "de", "2.1.4", "K"}).request.releaseValues,
+              (std::vector<std::string>{"e", "en", "de", "2.1.4"}));
 }
 
 }  // namespace
