@@ -286,6 +286,14 @@ Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
                      const std::vector<PairPlace>& known, const ReleaseWords& release,
                      Journal& journal)
 {
+    // An Inetpub folder that is there but can't be opened (a link): what it
+    // holds can't be told, and is not undone.
+    if (!lock.first.folder && lock.first.error != DiskError::missing &&
+        lock.first.error != DiskError::notFolder) {
+        return {{FailureKind::unreadable, lock.first.named, 0,
+                 std::string(lock.first.error == DiskError::link ? message::folderIsLink
+                                                                 : message::folderUnopenable)}};
+    }
     ReceiptPlace place(disk, lock.first.folder, lock.first.named);
     Receipt receipt;
     switch (place.read(known, receipt)) {
