@@ -2,6 +2,9 @@
 # The program with --apply on the sample installation: a good run puts every
 # result in place and keeps backups; a failed run, a full disk while a backup
 # is copied, or a planted link, changes nothing; a 1.9 release and a missing part are left alone; owner and mode stay.
+# Then --undo: after a good run it gives every original back; twice, or with
+# other values, it changes nothing; after a hand edit it names the file and
+# changes nothing.
 #
 # usage: apply.sh PROGRAM EXAMPLES
 #        apply.sh --wine PREFIX PROGRAM.exe EXAMPLES
@@ -77,6 +80,65 @@ for config in "${configs[@]}"; do
     expect_same "$config.bak" "$(original "$config")"
 done
 [ -z "$(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old')" ] || fail "left behind"
+
+undo() {
+    limited "${run_program[@]}" "$@" --undo edition en,de en "${undone_version:-2.1.4}" "$drive" >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    [ -n "$wine_prefix" ] && sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
+}
+receipt=$drive:/Inetpub/confpatch.applied
+
+# Every configuration file as it was, and its NAME.bak too; no receipt,
+# journal, result or copy left.
+expect_undone() {
+    local config
+    for config in "${configs[@]}"; do
+        expect_same "$config" "$(original "$config")"
+        expect_same "$config.bak" "$(original "$config")"
+    done
+    expect_absent "$receipt"
+    [ -z "$(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old' -o -name 'confpatch.journal')" ] ||
+        fail "left behind: $(find "$drive:" -name 'output*.txt' -o -name '*.tmp' -o -name '*.bak.old' -o -name 'confpatch.journal')"
+}
+
+begin_case "a good run leaves its receipt, and --undo gives every original back"
+[ -f "$receipt" ] || fail "no receipt after a good run"
+grep -q '^version 2.1.4$' "$receipt" || fail "the receipt names no version 2.1.4: $(head -c 300 "$receipt")"
+undo --log "$scratch/confpatch.log"
+expect_status 0
+expect_messages
+expect_undone
+[ "$(grep -c 'run as: confpatch --log' "$scratch/confpatch.log")" = 1 ] &&
+    grep -q '^confpatch: exit status 0: good: the last good run with --apply' "$scratch/confpatch.log" ||
+    fail "the log lacks the undo's lines: $(head -c 400 "$scratch/confpatch.log")"
+
+begin_case "--undo again, or with other values, changes nothing"
+rm -rf "$scratch/before"
+cp -a "$drive:" "$scratch/before"
+undo
+expect_status 0
+expect_messages
+diff -r "$scratch/before" "$drive:" >"$scratch/diff" 2>&1 || fail "changed: $(head -c 400 "$scratch/diff")"
+apply
+rm -rf "$scratch/before"
+cp -a "$drive:" "$scratch/before"
+undone_version=2.1.5 undo
+expect_status 0
+expect_messages
+diff -r "$scratch/before" "$drive:" >"$scratch/diff" 2>&1 || fail "changed: $(head -c 400 "$scratch/diff")"
+
+begin_case "--undo after a hand edit names the file and changes nothing"
+printf 'edited by hand\r\n' >"$db"
+rm -rf "$scratch/before"
+cp -a "$drive:" "$scratch/before"
+undo
+expect_status 74
+expect_messages_holding "confpatch: $drive:\\Inetpub\\DbServices\\DbConfig.xml: holds 16 bytes with SHA-256 " \
+    ", not the result that the receipt names ("
+diff -r -x confpatch.lock "$scratch/before" "$drive:" >"$scratch/diff" 2>&1 ||
+    fail "changed: $(head -c 400 "$scratch/diff")"
+fresh_drive
+apply
 
 begin_case "a second run keeps the first run's result as the backup"
 apply

@@ -5,7 +5,11 @@
 # again, which must undo the stopped run and patch afresh: exit status 0, each
 # configuration file the original patched once, each NAME.bak the original,
 # and nothing left over (no result file, NAME.bak.tmp, NAME.bak.old or
-# journal). Then two runs at once: the second gets 75 and touches nothing,
+# journal). Then runs with --undo after a good one with --apply, killed the
+# same way; after each kill a run without either option, which finishes an
+# undo that had begun: every configuration file the original, or every one
+# its result, never some of each; and then --undo, which ends with every
+# original. Then two runs at once: the second gets 75 and touches nothing,
 # and the first one's outcome holds.
 #
 # usage: stopped_runs.sh PROGRAM EXAMPLES [KILLS [SEED]]
@@ -78,7 +82,7 @@ apply() {
 
 leftovers() {
     find "$inetpub" -name 'output*.txt' -o -name '*.bak.tmp' -o -name '*.bak.old' \
-        -o -name 'confpatch.journal*'
+        -o -name 'confpatch.journal*' -o -name 'confpatch.applied.tmp'
 }
 
 # The three facts of a good run: each configuration file patched once from
@@ -172,6 +176,75 @@ for ((kill_number = 1; kill_number <= kills; kill_number++)); do
 done
 for outcome in "${!outcomes[@]}"; do
     echo "${outcomes[$outcome]} of $kills kills: $outcome"
+done
+
+undo() {
+    "${run_program[@]}" --undo "${arguments[@]}" >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    [ -n "$wine_prefix" ] && sed -i 's/\r$//' "$scratch/stdout" "$scratch/stderr"
+}
+
+# Every configuration file the original, and its NAME.bak too; no receipt,
+# and nothing left over.
+expect_undone() {
+    local config
+    for config in "${configs[@]}"; do
+        cmp -s "$inetpub/$config" "original/Inetpub/$config" || fail "$config is not the original"
+        cmp -s "$inetpub/$config.bak" "original/Inetpub/$config" || fail "$config.bak is not the original"
+    done
+    [ ! -e "$inetpub/confpatch.applied" ] || fail "the receipt is left"
+    [ -z "$(leftovers)" ] || fail "left over: $(leftovers | tr '\n' ' ')"
+}
+
+begin_case "apply, then undo, timed"
+fresh_drive
+apply
+expect_status 0
+[ -e "$inetpub/confpatch.applied" ] || fail "no receipt after a good run"
+started=$(milliseconds)
+undo
+undo_ms=$(($(milliseconds) - started))
+expect_status 0
+expect_messages
+expect_undone
+echo "an undo of three configuration files of $(stat -c %s "original/Inetpub/${configs[0]}") bytes: $undo_ms ms"
+
+# Conditions that a kill of an undo may wait for: the copy of the first
+# NAME.bak begun, and the first configuration file given its original back.
+first_copy_begun() { [ -e "$inetpub/${configs[0]}.bak.tmp" ] || first_replaced; }
+undo_kills=$(((kills + 1) / 2))
+for ((kill_number = 1; kill_number <= undo_kills; kill_number++)); do
+    case $((kill_number % 3)) in
+    0) when=start delay_ms=$((RANDOM * (undo_ms + undo_ms / 10) / 32768)) ;;
+    1) when=first_copy_begun ;;
+    2) when=first_replaced ;;
+    esac
+    [ "$when" = start ] || delay_ms=$((RANDOM * 30 / 32768))
+    begin_case "undo killed $delay_ms ms after $when (kill $kill_number)"
+    fresh_drive
+    apply
+    expect_status 0
+    first_inode=$(stat -c %i "$inetpub/${configs[0]}")
+    "${run_program[@]}" --undo "${arguments[@]}" >/dev/null 2>&1 &
+    pid=$!
+    [ "$when" = start ] || wait_for "$when"
+    sleep "$(seconds_of "$delay_ms")"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    expect_whole
+    "${run_program[@]}" "${arguments[@]}" >/dev/null 2>&1
+    originals=0
+    for config in "${configs[@]}"; do
+        cmp -s "$inetpub/$config" "original/Inetpub/$config" && originals=$((originals + 1))
+    done
+    [ "$originals" = 0 ] || [ "$originals" = 3 ] ||
+        fail "after the next run, $originals of 3 configuration files are the originals"
+    echo "undo kill $kill_number, $delay_ms ms after $when: $originals of 3 originals after the next run"
+    for result in "${results[@]}"; do rm -f "$inetpub/$result"; done
+    undo
+    expect_status 0
+    expect_messages
+    expect_undone
 done
 
 for second in --apply ""; do

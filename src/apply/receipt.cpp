@@ -194,7 +194,7 @@ Failures ReceiptPlace::remove()
 
 Failures ReceiptPlace::write(const Receipt& receipt)
 {
-    const Failures failed{
+    Failures failed{
         {FailureKind::writeFailed, named(), 0, std::string(message::receiptNotWritten)}};
     if (!folder_) {
         return failed;

@@ -31,6 +31,11 @@ struct Restoring {
     bool needed = true;
 };
 
+Failure undoFailure(const std::string& named, std::string what)
+{
+    return {FailureKind::writeFailed, named, 0, std::move(what)};
+}
+
 bool holds(const FileDigest& found, const FileDigest& expected)
 {
     return found.size == expected.size && found.digest == expected.digest;
@@ -58,10 +63,6 @@ public:
     // Removes a copy that a stopped undo left, or that a failed one made.
     bool removeCopy(Restoring& restoring);
 
-    Failure failure(const std::string& named, std::string what) const
-    {
-        return {FailureKind::writeFailed, named, 0, std::move(what)};
-    }
     std::string named(const Restoring& restoring, std::string_view name) const
     {
         return namedPath(drive_, restoring.folderPath + "\\" + std::string(name));
@@ -95,7 +96,7 @@ std::optional<Failure> Restorer::open(const Restoring& restoring, const std::str
         file = std::move(opened.handle);
     }
     if (!held) {
-        return failure(named(restoring, name), message::unreadableToUndo(leftAlone()));
+        return undoFailure(named(restoring, name), message::unreadableToUndo(leftAlone()));
     }
     return std::nullopt;
 }
@@ -112,11 +113,11 @@ Failures Restorer::find(Restoring& restoring)
 
     const FolderOnTheWay folder = openFolderOf(disk_, lock_.first, file.place);
     if (folder.error != DiskError::none) {
-        return {failure(namedPath(drive_, folder.failedAt),
-                        message::folderUnopenableToUndo(leftAlone()))};
+        return {undoFailure(namedPath(drive_, folder.failedAt),
+                            message::folderUnopenableToUndo(leftAlone()))};
     }
     if (!folder.folder) {
-        return {failure(namedPath(drive_, place), message::missingToUndo(result, leftAlone()))};
+        return {undoFailure(namedPath(drive_, place), message::missingToUndo(result, leftAlone()))};
     }
     restoring.folder = *folder.folder;
 
@@ -127,19 +128,19 @@ Failures Restorer::find(Restoring& restoring)
     }
     const std::string namedConfig = named(restoring, restoring.names.config);
     if (!config) {
-        return {failure(namedConfig, message::missingToUndo(result, leftAlone()))};
+        return {undoFailure(namedConfig, message::missingToUndo(result, leftAlone()))};
     }
     if (undo_ == Undo::stopped && holds(*config, file.original)) {
         restoring.needed = false;
         return {};
     }
     if (!holds(*config, file.result)) {
-        return {failure(namedConfig,
-                        message::heldToUndo(config->size, hexOf(config->digest),
-                                            undo_ == Undo::asked
-                                                ? result
-                                                : message::resultOrOriginal(result, original),
-                                            leftAlone()))};
+        return {undoFailure(namedConfig,
+                            message::heldToUndo(config->size, hexOf(config->digest),
+                                                undo_ == Undo::asked
+                                                    ? result
+                                                    : message::resultOrOriginal(result, original),
+                                                leftAlone()))};
     }
 
     std::optional<FileDigest> backup;
@@ -149,11 +150,11 @@ Failures Restorer::find(Restoring& restoring)
     }
     const std::string namedBackup = named(restoring, restoring.names.backup);
     if (!backup) {
-        return {failure(namedBackup, message::missingToUndo(original, leftAlone()))};
+        return {undoFailure(namedBackup, message::missingToUndo(original, leftAlone()))};
     }
     if (!holds(*backup, file.original)) {
-        return {failure(namedBackup, message::heldToUndo(backup->size, hexOf(backup->digest),
-                                                         original, leftAlone()))};
+        return {undoFailure(namedBackup, message::heldToUndo(backup->size, hexOf(backup->digest),
+                                                             original, leftAlone()))};
     }
     return {};
 }
@@ -242,22 +243,22 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
     for (Restoring& restoring : restorings) {
         if (!restoring.needed) {
             if (!restorer.removeCopy(restoring)) {
-                return {restorer.failure(namedJournal, message::undoUnfinished(message::removing(
-                                                           restoring.names.newBackup)))};
+                return {undoFailure(namedJournal, message::undoUnfinished(message::removing(
+                                                      restoring.names.newBackup)))};
             }
             continue;
         }
         if (const std::string failed = restorer.copyBackup(restoring); !failed.empty()) {
             if (undo == Undo::stopped) {
-                return {restorer.failure(restorer.named(restoring, restoring.names.config),
-                                         message::undoUnfinished(failed))};
+                return {undoFailure(restorer.named(restoring, restoring.names.config),
+                                    message::undoUnfinished(failed))};
             }
             // Nothing was replaced yet: the copies go, and the journal.
             for (Restoring& made : restorings) {
                 restorer.removeCopy(made);
             }
-            Failures undone{restorer.failure(restorer.named(restoring, restoring.names.config),
-                                             message::undoNotBegun(failed))};
+            Failures undone{undoFailure(restorer.named(restoring, restoring.names.config),
+                                        message::undoNotBegun(failed))};
             const Failures removed = journal->remove();
             undone.insert(undone.end(), removed.begin(), removed.end());
             return undone;
@@ -268,14 +269,14 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
             continue;
         }
         if (const std::string failed = restorer.replaceConfig(restoring); !failed.empty()) {
-            return {restorer.failure(restorer.named(restoring, restoring.names.config),
-                                     message::undoUnfinished(failed))};
+            return {undoFailure(restorer.named(restoring, restoring.names.config),
+                                message::undoUnfinished(failed))};
         }
     }
     ReceiptPlace receipt(disk, lock.first.folder, lock.first.named);
     if (!receipt.remove().empty()) {
-        return {restorer.failure(receipt.named(),
-                                 message::undoUnfinished(message::removing(receiptName)))};
+        return {
+            undoFailure(receipt.named(), message::undoUnfinished(message::removing(receiptName)))};
     }
     return {};
 }
@@ -286,6 +287,14 @@ Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
                      const std::vector<PairPlace>& known, const ReleaseWords& release,
                      Journal& journal)
 {
+    // An Inetpub folder that is there but can't be opened (a link): what it
+    // holds can't be told, and is not undone.
+    if (!lock.first.folder && lock.first.error != DiskError::missing &&
+        lock.first.error != DiskError::notFolder) {
+        return {{FailureKind::unreadable, lock.first.named, 0,
+                 std::string(lock.first.error == DiskError::link ? message::folderIsLink
+                                                                 : message::folderUnopenable)}};
+    }
     ReceiptPlace place(disk, lock.first.folder, lock.first.named);
     Receipt receipt;
     switch (place.read(known, receipt)) {

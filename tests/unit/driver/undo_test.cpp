@@ -332,6 +332,8 @@ TEST(Undo, WhatStandsAtTheReceiptsName)
          R"(confpatch: D:\Inetpub\confpatch.applied.tmp: a link, a folder)"},
         {"a link, with --undo", [](FakeDisk& disk) { disk.addLink(receiptPath); }, undoing, 74,
          R"(confpatch: D:\Inetpub\confpatch.applied: the receipt can't be read as one)"},
+        {"Inetpub a link, with --undo", [](FakeDisk& disk) { disk.addLink("D:/Inetpub"); }, undoing,
+         66, R"(confpatch: D:\Inetpub: this folder is a link, a junction or a mount point)"},
         {"a receipt that names another file",
          [](FakeDisk& disk) {
              disk.addFile(receiptPath, "confpatch receipt 1\nedition e\nlanguages en\n"
