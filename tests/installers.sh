@@ -4,11 +4,14 @@
 # prefix: for each case, the installer's exit status and, byte for byte, the
 # files left on the drive; the installer's own folder in Program Files and its
 # registry value, and whether Windows Installer holds the MSI as installed;
-# after each good install, its uninstall too; and after a failed MSI install,
-# confpatch's message in its output. Both installers run confpatch.exe with
-# --apply, which puts the results in place itself, or on a failure leaves
-# everything as it was: the cases fail it before it runs, while it runs, and
-# midway through putting the results in place.
+# after each good install, its uninstall too, which must give every
+# configuration file back as it was; confpatch's log, which names each run
+# and its exit status; and after a failed MSI install, confpatch's message in
+# its output. Both installers run confpatch.exe with --apply, which puts the
+# results in place itself, or on a failure leaves everything as it was: the
+# cases fail it before it runs, while it runs, and midway through putting the
+# results in place. A step after the patch that fails has the installer undo
+# it with --undo, and so does the uninstall.
 #
 # usage: installers.sh PREFIX CONFPATCH_EXE SOURCE_DIR
 #
@@ -20,12 +23,12 @@
 # default language en), with the case's release in place of 2.1.4, in the
 # encoding of the configuration file they replace.
 #
-# Without makensis (Debian package nsis) or wixl (package wixl), it reports
-# that it is skipped, with exit status 77.
+# Without makensis (Debian package nsis), wixl (package wixl) or msibuild
+# (package msitools), it reports that it is skipped, with exit status 77.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-for tool in makensis wixl; do
+for tool in makensis wixl msibuild; do
     command -v "$tool" >/dev/null || skip_all "$tool is not installed"
 done
 
@@ -65,9 +68,13 @@ cp "$confpatch_exe" "$scratch/build/confpatch.exe"
 for version in 2.1.4 1.9.0; do
     makensis -V2 -DCONFPATCH_EXE="$scratch/build/confpatch.exe" -DVERSION="$version" \
         -DOUTFILE="$scratch/build/setup-$version.exe" "$installers/portal.nsi" || exit 1
-    # wixl finds the files to pack in the working directory.
+    # wixl finds the files to pack in the working directory; msibuild makes
+    # UndoPatchPortal the rollback action that wixl can't make it, as
+    # portal.wxs says.
     (cd "$scratch/build" && wixl -a x64 -D Version="$version" -D Languages=en,de -D DefaultLanguage=en \
-        -o "portal-$version.msi" "$installers/portal.wxs") || exit 1
+        -o "portal-$version.msi" "$installers/portal.wxs" &&
+        msibuild "portal-$version.msi" -q "UPDATE CustomAction SET Type = 3394, \
+            Source = 'ConfpatchForRollback' WHERE Action = 'UndoPatchPortal'") || exit 1
 done
 
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
@@ -158,17 +165,38 @@ expect_patched() {
         in_encoding_of "$expected/$config.bak" >"$expected/$config"
 }
 
+# expect_undone PART: in the expected installation, PART's configuration file
+# has the original back from its backup, which stays.
+expect_undone() {
+    local config
+    case $1 in
+    web) config=wwwroot/TLX/webconfig.xml ;;
+    server) config=Skyloom/portal/ServerConfig.xml ;;
+    db) config=DbServices/DbConfig.xml ;;
+    esac
+    cp "$expected/$config.bak" "$expected/$config"
+}
+
 # expect_drive WHEN: the portal's folder is the expected installation, byte
 # for byte, with a link where a link is expected, leading to the same place;
 # and what links lead to off the drive is as it was planted. The lock file
 # that every run of confpatch leaves in the Inetpub folder, empty, is not
-# compared.
+# compared, nor the receipt of a good --apply, whose hashes expect_receipt
+# leaves to confpatch's own tests.
 expect_drive() {
     local differences
-    differences=$(diff -r --no-dereference -x confpatch.lock "$expected" "$inetpub" 2>&1) ||
+    differences=$(diff -r --no-dereference -x confpatch.lock -x confpatch.applied "$expected" "$inetpub" 2>&1) ||
         fail "$1, the drive differs from what was expected:"$'\n'"$(head -c 1500 <<<"$differences")"
     differences=$(diff -r --no-dereference "$outside.as-planted" "$outside" 2>&1) ||
         fail "$1, what a link leads to was changed:"$'\n'"$(head -c 1500 <<<"$differences")"
+}
+
+# expect_receipt yes|no: whether the receipt of a good --apply, which --undo
+# reads, is in the Inetpub folder.
+expect_receipt() {
+    local found=no
+    [ -f "$inetpub/confpatch.applied" ] && found=yes
+    [ "$found" = "$1" ] || fail "a receipt in the Inetpub folder: $found, expected $1"
 }
 
 # expect_no_programs: no program or script lies anywhere under the portal's
@@ -241,10 +269,11 @@ expect_msi_product() {
     [ "$found" = "$1" ] || fail "the sample MSI installed: $found, expected $1"
 }
 
-# The portal's folder that the installers are given: N:\Inetpub unless a case
-# says otherwise.
-nsis_install() { wine "$scratch/build/setup-$1.exe" /S "/D=${2:-N:\Inetpub}"; }
-msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=${2:-N:\Inetpub}\\"; }
+# INSTALLER_install VERSION [FOLDER [SWITCH]]: the portal's folder that the
+# installers are given is N:\Inetpub unless a case says otherwise; SWITCH is
+# the installer's fail_after_patch.
+nsis_install() { wine "$scratch/build/setup-$1.exe" /S ${3:+"$3"} "/D=${2:-N:\Inetpub}"; }
+msi_install() { wine msiexec /i "$(windows_path "$scratch/build/portal-$1.msi")" /qn "INETPUB=${2:-N:\Inetpub}\\" ${3:+"$3"}; }
 # The NSIS uninstaller copies itself to the temporary folder and runs from
 # there, so wine returns at once: wait for its work to be done.
 nsis_uninstall() {
@@ -257,31 +286,64 @@ nsis_uninstall() {
 }
 msi_uninstall() { wine msiexec /x "$(windows_path "$scratch/build/portal-$1.msi")" /qn; }
 
-# The log that the MSI has confpatch.exe keep, in the installing user's
-# temporary folder; forget_msi_log removes it before a case.
-msi_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log 2>/dev/null | head -n 1; }
-forget_msi_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log -delete 2>/dev/null; }
+# The log that both installers have confpatch.exe keep, in the temporary
+# folder of the user who installs or uninstalls; forget_log removes it before
+# a case.
+confpatch_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log 2>/dev/null | head -n 1; }
+forget_log() { find "$WINEPREFIX/drive_c/users" -name confpatch.log -delete 2>/dev/null; }
 
-# expect_msi_log STATUS [MESSAGE]: the MSI's log holds one run of confpatch,
-# which ended with STATUS and, when given, told MESSAGE.
-expect_msi_log() {
+# expect_log [RUN...] [-- MESSAGE]: the log holds the runs of confpatch RUN,
+# in order, each "OPTION STATUS": a line that names a run with --OPTION, and
+# as the run's last line its exit status STATUS, which may be a pattern. With
+# MESSAGE, a line of the log is "confpatch: N:MESSAGE...". With no RUN, there
+# is no log: confpatch did not run.
+expect_log() {
+    local -a runs=()
+    local message=""
+    while [ "$#" -gt 0 ]; do
+        [ "$1" = -- ] && { message=$2; break; }
+        runs+=("$1")
+        shift
+    done
     local log
-    log=$(msi_log)
+    log=$(confpatch_log)
+    if [ "${#runs[@]}" = 0 ]; then
+        [ -z "$log" ] || fail "confpatch ran: $(head -c 400 "$log")"
+        return
+    fi
     if [ -z "$log" ]; then
-        fail "the MSI left no confpatch.log"
+        fail "confpatch left no log"
         return
     fi
     local lines
     lines=$(tr -d '\r' <"$log")
-    [ "$(grep -c '^confpatch [0-9.]* run as: confpatch --log ' <<<"$lines")" = 1 ] ||
-        fail "the log does not name one run: $(head -c 400 <<<"$lines")"
-    # STATUS may be a pattern: the right side of == is one, unquoted.
-    local last pattern="confpatch: exit status $1: *"
-    last=$(tail -n 1 <<<"$lines")
-    # shellcheck disable=SC2053
-    [[ $last == $pattern ]] || fail "the log's last line is not exit status $1: $last"
-    [ -z "${2-}" ] || grep -qF "confpatch: N:$2" <<<"$lines" ||
-        fail "no line 'confpatch: N:$2...' in the log: $(head -c 400 <<<"$lines")"
+    # Each run, as "OPTION STATUS": the option of the line that names it, and
+    # the status of its last line ("unended" when that is no status line).
+    local -a runs_found=()
+    mapfile -t runs_found < <(awk '
+        function run_ended() {
+            if (option == "") return
+            status = "unended"
+            if (match(last, /^confpatch: exit status [0-9]+: /)) status = substr(last, 24, RLENGTH - 25)
+            print option, status
+        }
+        /^confpatch [0-9.]+ run as: confpatch --log / {
+            run_ended()
+            option = "none"
+            if (match($0, / --(apply|undo) /)) option = substr($0, RSTART + 3, RLENGTH - 4)
+        }
+        { last = $0 }
+        END { run_ended() }' <<<"$lines")
+    local i matching=yes
+    [ "${#runs_found[@]}" = "${#runs[@]}" ] || matching=no
+    for ((i = 0; i < ${#runs[@]} && i < ${#runs_found[@]}; i++)); do
+        # shellcheck disable=SC2053 # the expected run is a pattern
+        [[ ${runs_found[i]} == ${runs[i]} ]] || matching=no
+    done
+    [ "$matching" = yes ] ||
+        fail "the log's runs are '${runs_found[*]}', expected '${runs[*]}': $(head -c 600 <<<"$lines")"
+    [ -z "$message" ] || grep -qF "confpatch: N:$message" <<<"$lines" ||
+        fail "no line 'confpatch: N:$message...' in the log: $(head -c 600 <<<"$lines")"
 }
 
 # What each installer leaves in its folder in Program Files.
@@ -308,6 +370,12 @@ declare -A refused_status=([nsis]=2 [msi]=$((1603 % 256)))
 # lets the custom action write to its own standard error (Windows Installer
 # keeps none of it); a silent NSIS install shows its details nowhere.
 declare -A shows_messages=([nsis]=0 [msi]=1)
+# What has each installer fail a step after the patch, for the tests alone.
+declare -A fail_after_patch=([nsis]=/FAIL_AFTER_PATCH [msi]=FAIL_AFTER_PATCH=1)
+# The runs of confpatch that a failed install leaves in the log: the MSI's
+# rollback runs --undo, which finds no receipt and does nothing; the NSIS
+# macro aborts at once.
+declare -A failed_runs=([nsis]="apply [1-9]*" [msi]="apply [1-9]*|undo 0")
 
 # Each case: its name, the release installed, how its portal differs from the
 # sample installation, and what the installers do: patch the parts named;
@@ -358,18 +426,18 @@ for row in "${cases[@]}"; do
         folder=""
         [ "${outcome[0]}" = refuse ] && folder='N:\Inetpub\wwwroot'
 
-        forget_msi_log
+        forget_log
         started=$(milliseconds)
         "${installer}_install" "$version" ${folder:+"$folder"} >"$scratch/output" 2>&1
         status=$?
         echo "$case_name, $installer: status $status in $(($(milliseconds) - started)) ms"
-        if [ "$installer" = msi ]; then
-            case ${outcome[0]} in
-            patch) expect_msi_log 0 ;;
-            fail) expect_msi_log '[0-9]*' "$message" ;;
-            *) [ -z "$(msi_log)" ] || fail "confpatch ran for a folder that the MSI refuses" ;;
-            esac
-        fi
+        case ${outcome[0]} in
+        patch) expect_log "apply 0" ;;
+        fail)
+            IFS='|' read -r -a runs <<<"${failed_runs[$installer]}"
+            expect_log "${runs[@]}" -- "$message" ;;
+        *) expect_log ;;
+        esac
 
         if [ "${outcome[0]}" != patch ]; then
             if [ "${outcome[0]}" = fail ]; then
@@ -380,6 +448,7 @@ for row in "${cases[@]}"; do
             [ "$status" = "$expected_status" ] ||
                 fail "exit status $status, expected $expected_status: $(head -c 400 "$scratch/output")"
             expect_drive "after the failed install"
+            expect_receipt no
             expect_no_programs
             expect_tools_folder
             expect_registry "$installer"
@@ -390,6 +459,7 @@ for row in "${cases[@]}"; do
                 expect_patched "$part" "$version"
             done
             expect_drive "after the install"
+            expect_receipt yes
             expect_no_programs
             # shellcheck disable=SC2086 # one word per file name
             expect_tools_folder ${tools_files[$installer]}
@@ -416,19 +486,81 @@ for row in "${cases[@]}"; do
         status=$?
         echo "$case_name, $installer: uninstalled, status $status in $(($(milliseconds) - started)) ms"
         [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+        for part in "${outcome[@]:1}"; do
+            expect_undone "$part"
+        done
         expect_drive "after the uninstall"
+        expect_receipt no
+        expect_log "apply 0" "undo 0"
         expect_tools_folder
         expect_registry "$installer"
         [ "$installer" = nsis ] || expect_msi_product no
     done
 done
 
+# A step after the patch that fails: the installer undoes the patch with
+# --undo (the MSI's rollback, the NSIS installer itself), so every
+# configuration file is the original again, its backup beside it, and
+# neither a receipt nor a journal is left. The log holds both runs.
+for installer in nsis msi; do
+    begin_case "a step after the patch fails, and the patch is undone, $installer"
+    lay_out_sample
+    forget_log
+    started=$(milliseconds)
+    "${installer}_install" 2.1.4 'N:\Inetpub' "${fail_after_patch[$installer]}" >"$scratch/output" 2>&1
+    status=$?
+    echo "a step after the patch fails, $installer: status $status in $(($(milliseconds) - started)) ms"
+    [ "$status" = "${failed_status[$installer]}" ] ||
+        fail "exit status $status, expected ${failed_status[$installer]}: $(head -c 400 "$scratch/output")"
+    for part in web server db; do
+        expect_patched "$part" 2.1.4
+        expect_undone "$part"
+    done
+    expect_drive "after the failed install"
+    expect_receipt no
+    [ -e "$inetpub/confpatch.journal" ] && fail "a journal is left"
+    expect_log "apply 0" "undo 0"
+    expect_no_programs
+    expect_tools_folder
+    expect_registry "$installer"
+    [ "$installer" = nsis ] || expect_msi_product no
+done
+
+# A configuration file changed by hand after the install: the uninstall's
+# undo finds it neither the result nor the original, so it leaves every file
+# as it is and the receipt in place, and its log names the file; the
+# uninstall goes on and removes the installer's own files.
+for installer in nsis msi; do
+    begin_case "a configuration changed since the install is left as it is by the uninstall, $installer"
+    lay_out_sample
+    "${installer}_install" 2.1.4 >"$scratch/output" 2>&1
+    status=$?
+    [ "$status" = 0 ] || fail "install: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
+    for part in web server db; do expect_patched "$part" 2.1.4; done
+    for folder in "$inetpub" "$expected"; do
+        printf '<!-- changed by hand -->\r\n' >>"$folder/wwwroot/TLX/webconfig.xml"
+    done
+    forget_log
+    "${installer}_uninstall" 2.1.4 >"$scratch/output" 2>&1
+    status=$?
+    echo "a configuration changed since the install, $installer: uninstalled, status $status"
+    [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+    expect_drive "after the uninstall"
+    expect_receipt yes
+    expect_log "undo 74" -- '\Inetpub\wwwroot\TLX\webconfig.xml'
+    expect_tools_folder
+    expect_registry "$installer"
+    [ "$installer" = nsis ] || expect_msi_product no
+done
+
 # A later release's MSI over an earlier one's, with no INETPUB on its command
-# line: as a major upgrade it removes the earlier release and patches the
-# portal in the folder that the earlier one noted, whose patched files become
-# the backups. Its uninstall finds its own folder again.
+# line: as a major upgrade it removes the earlier release first, whose undo
+# gives the original configuration files back, and patches those in the
+# folder that the earlier one noted. Its uninstall finds its own folder
+# again, and gives the originals back once more.
 begin_case "a later release over an earlier one, msi"
 lay_out_sample
+forget_log
 msi_install 1.9.0 >"$scratch/output" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "1.9.0: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
@@ -437,14 +569,10 @@ wine msiexec /i "$(windows_path "$scratch/build/portal-2.1.4.msi")" /qn >"$scrat
 status=$?
 echo "a later release over an earlier one, msi: status $status in $(($(milliseconds) - started)) ms"
 [ "$status" = 0 ] || fail "2.1.4: exit status $status, expected 0: $(head -c 400 "$scratch/output")"
-for part in web db; do expect_patched "$part" 1.9.0; done
 for part in web server db; do expect_patched "$part" 2.1.4; done
-# A file that ends with a line end gives one more, empty, line in its result:
-# the files patched twice end with two empty lines, not one.
-for config in wwwroot/TLX/webconfig.xml DbServices/DbConfig.xml; do
-    printf '\r\n' >>"$expected/$config"
-done
 expect_drive "after the later release"
+expect_receipt yes
+expect_log "apply 0" "undo 0" "apply 0"
 expect_no_programs
 # shellcheck disable=SC2086 # one word per file name
 expect_tools_folder ${tools_files[msi]}
@@ -453,7 +581,9 @@ expect_msi_product yes
 msi_uninstall 2.1.4 >"$scratch/output" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+for part in web server db; do expect_undone "$part"; done
 expect_drive "after the uninstall"
+expect_receipt no
 expect_tools_folder
 expect_registry msi
 expect_msi_product no
@@ -461,7 +591,8 @@ expect_msi_product no
 # The same MSI run again, once its configuration files were put back as they
 # were: it is installed, so the custom action, which runs only when the
 # product is not installed yet, does not run and nothing is patched. Once it is
-# uninstalled, installing it patches again.
+# uninstalled (whose undo leaves the files put back by hand as they are),
+# installing it patches again, and its uninstall gives the originals back.
 begin_case "the same MSI again patches nothing; uninstalled first, it patches again"
 lay_out_sample
 msi_install 2.1.4 >"$scratch/output" 2>&1
@@ -489,6 +620,9 @@ expect_drive "after the install that followed the uninstall"
 msi_uninstall 2.1.4 >"$scratch/output" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "the last uninstall: exit status $status: $(head -c 400 "$scratch/output")"
+for part in web server db; do expect_undone "$part"; done
+expect_drive "after the last uninstall"
+expect_receipt no
 expect_tools_folder
 expect_msi_product no
 
@@ -539,7 +673,7 @@ for ((tries = 0; tries < 600 && ${#confpatch_pid} == 0; tries++)); do
     sleep 0.05
     [ -e "$inetpub/${results[0]}" ] || continue
     for pid in $(descendants "$installer"); do
-        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'confpatch\.exe --apply' && confpatch_pid=$pid
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'confpatch\.exe .*--apply ' && confpatch_pid=$pid
     done
 done
 if [ -z "$confpatch_pid" ]; then

@@ -6,19 +6,26 @@
 ;   Section
 ;     !insertmacro ConfpatchPatchPortal "$INSTDIR" "edition" "en,de" "en" "2.1.4"
 ;   SectionEnd
+;   Section "Uninstall"
+;     !insertmacro ConfpatchUndoPatch "D:\Inetpub" "edition" "en,de" "en" "2.1.4"
+;     Pop $0  ; its exit status
+;   SectionEnd
 ;
 ; ConfpatchPatchPortal INETPUB EDITION LANGUAGES DEFAULT_LANGUAGE VERSION
 ;
 ; INETPUB is the portal's Inetpub folder, which must be X:\Inetpub on the
 ; portal's drive X; the macro refuses any other folder. It runs
-; "confpatch.exe --apply" (packed into the installer, extracted to
-; $PLUGINSDIR) with the release's edition, languages, default language and
-; internal version and the drive X, without a console window. The program does
-; the rest itself:
+; "confpatch.exe --log CONFPATCH_LOG --apply" (packed into the installer,
+; extracted to $PLUGINSDIR) with the release's edition, languages, default
+; language and internal version and the drive X, without a console window.
+; CONFPATCH_LOG is the log that the program appends each run to,
+; $TEMP\confpatch.log unless it is defined before the include. The program
+; does the rest itself:
 ;
 ; - When the run is good, it puts each result in place of its configuration
 ;   file, keeps the old configuration beside it as a backup (webconfig.xml.bak;
-;   an older backup is replaced), and exits with 0. A part whose configuration
+;   an older backup is replaced), leaves its receipt,
+;   INETPUB\confpatch.applied, and exits with 0. A part whose configuration
 ;   file is not there is not installed and is left alone, and so is the server
 ;   configuration of a 1.9.x release (an old output6.txt there stays).
 ; - When the run fails, or putting a result in place fails, it leaves every
@@ -43,13 +50,36 @@
 ; NSIS_MAX_STRLEN - 1 characters of what the program writes (1023 in the usual
 ; build); a note in the details says when the messages may have been cut off.
 ;
-; The macro uses $R0 to $R6 and gives them back as they were; pass none of
+; ConfpatchUndoPatch INETPUB EDITION LANGUAGES DEFAULT_LANGUAGE VERSION
+;
+; Runs "confpatch.exe --log CONFPATCH_LOG --undo" with the words that
+; ConfpatchPatchPortal was given: when the receipt is that of a run with
+; these words, the program gives each configuration file that the run
+; replaced its original back from NAME.bak (NAME.bak stays), removes the
+; receipt and exits with 0. With no receipt, or the receipt of other words,
+; it touches nothing and exits with 0 too. A file that was changed since the
+; run (it holds neither the result nor, in NAME.bak, the original) leaves
+; every file as it is and the receipt in place, with 74 and a line naming the
+; file. Run it when a step after ConfpatchPatchPortal fails, and from the
+; uninstaller, with the words of the installation.
+;
+; The macro shows in the details the exit status and the lines that the run
+; added to the log (or, when it added none, what the program wrote), and
+; never aborts: it leaves the exit status on the stack ("error" when the
+; program did not start, or INETPUB is no X:\Inetpub), for the caller to
+; Pop. FileRead cuts a line longer than NSIS_MAX_STRLEN - 1 characters into
+; pieces, each shown on a line of its own.
+;
+; The macros use $R0 to $R6 and give them back as they were; pass none of
 ; them as an argument.
 
 !include "LogicLib.nsh"
 
 !ifndef CONFPATCH_EXE
   !define CONFPATCH_EXE "confpatch.exe"
+!endif
+!ifndef CONFPATCH_LOG
+  !define CONFPATCH_LOG "$TEMP\confpatch.log"
 !endif
 
 ; The most that nsExec keeps of what a program writes: one string less its end.
@@ -78,6 +108,24 @@
   ${EndIf}
 !macroend
 
+; Sets $R3 to INETPUB without a final backslash, $R1 to its drive letter and
+; $R4 to ""; or, when INETPUB is not X:\Inetpub, $R1 to "" and $R4 to why.
+; Uses $R0.
+!macro _ConfpatchDrive INETPUB
+  StrCpy $R3 "${INETPUB}"
+  StrCpy $R0 $R3 1 -1
+  ${If} $R0 == "\"
+    StrCpy $R3 $R3 -1
+  ${EndIf}
+  StrCpy $R1 $R3 1
+  StrCpy $R0 $R3 "" 1
+  StrCpy $R4 ""
+  ${If} $R0 != ":\Inetpub"
+    StrCpy $R4 "the portal must be in X:\Inetpub on its drive X, not in $R3"
+    StrCpy $R1 ""
+  ${EndIf}
+!macroend
+
 !macro ConfpatchPatchPortal INETPUB EDITION LANGUAGES DEFAULT_LANGUAGE VERSION
   Push $R0
   Push $R1
@@ -90,25 +138,15 @@
   ; $R3: the Inetpub folder without a final backslash; $R1: its drive letter,
   ; and once the program has run, what it wrote (its messages); $R2: the
   ; program's exit status; $R4: why the installation is aborted, or "".
-  StrCpy $R3 "${INETPUB}"
-  StrCpy $R0 $R3 1 -1
-  ${If} $R0 == "\"
-    StrCpy $R3 $R3 -1
-  ${EndIf}
-  StrCpy $R1 $R3 1
-  StrCpy $R0 $R3 "" 1
-  StrCpy $R4 ""
-  ${If} $R0 != ":\Inetpub"
-    StrCpy $R4 "the portal must be in X:\Inetpub on its drive X, not in $R3"
-    StrCpy $R1 ""
-  ${Else}
+  !insertmacro _ConfpatchDrive "${INETPUB}"
+  ${If} $R1 != ""
     InitPluginsDir
     File "/oname=$PLUGINSDIR\confpatch.exe" "${CONFPATCH_EXE}"
-    DetailPrint 'Running confpatch.exe --apply "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
+    DetailPrint 'Running confpatch.exe --log "${CONFPATCH_LOG}" --apply "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
     ; ExecToStack leaves the exit status ("error" when the program did not
     ; start) on the stack, and below it what the program wrote on standard
     ; output and standard error.
-    nsExec::ExecToStack '"$PLUGINSDIR\confpatch.exe" --apply "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
+    nsExec::ExecToStack '"$PLUGINSDIR\confpatch.exe" --log "${CONFPATCH_LOG}" --apply "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
     Pop $R2
     Pop $R1
     DetailPrint "confpatch.exe exit status: $R2"
@@ -153,4 +191,75 @@
     Abort
   ${EndIf}
   Pop $R4
+!macroend
+
+!macro ConfpatchUndoPatch INETPUB EDITION LANGUAGES DEFAULT_LANGUAGE VERSION
+  Push $R0
+  Push $R1
+  Push $R2
+  Push $R3
+  Push $R4
+  Push $R5
+  Push $R6
+
+  ; $R1: the drive letter, and once the program has run, what it wrote; $R2:
+  ; the exit status; $R6: the log's length before the run, where the run's
+  ; lines begin; $R4: whether the log showed any of them.
+  !insertmacro _ConfpatchDrive "${INETPUB}"
+  ${If} $R1 == ""
+    DetailPrint "The portal's configuration was not given back: $R4"
+    StrCpy $R2 "error"
+  ${Else}
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\confpatch.exe" "${CONFPATCH_EXE}"
+    StrCpy $R6 0
+    ClearErrors
+    FileOpen $R0 "${CONFPATCH_LOG}" r
+    ${IfNot} ${Errors}
+      FileSeek $R0 0 END $R6
+      FileClose $R0
+    ${EndIf}
+    DetailPrint 'Running confpatch.exe --log "${CONFPATCH_LOG}" --undo "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
+    nsExec::ExecToStack '"$PLUGINSDIR\confpatch.exe" --log "${CONFPATCH_LOG}" --undo "${EDITION}" "${LANGUAGES}" "${DEFAULT_LANGUAGE}" "${VERSION}" $R1'
+    Pop $R2
+    Pop $R1
+    DetailPrint "confpatch.exe exit status: $R2"
+    StrCpy $R4 ""
+    ClearErrors
+    FileOpen $R0 "${CONFPATCH_LOG}" r
+    ${IfNot} ${Errors}
+      FileSeek $R0 $R6 SET
+      ${Do}
+        ClearErrors
+        FileRead $R0 $R5
+        ${If} ${Errors}
+          ${Break}
+        ${EndIf}
+        ; Each line of the log ends with CR LF.
+        StrCpy $R3 $R5 2 -2
+        ${If} $R3 == "$\r$\n"
+          StrCpy $R5 $R5 -2
+        ${EndIf}
+        DetailPrint "$R5"
+        StrCpy $R4 "shown"
+      ${Loop}
+      FileClose $R0
+    ${EndIf}
+    ; A log that can't be written (a link at its name) gets nothing, and
+    ; the program says so on standard error.
+    ${If} $R4 == ""
+      !insertmacro _ConfpatchDetailLines $R1
+    ${EndIf}
+  ${EndIf}
+
+  ; Give the registers back, leaving the exit status on the stack.
+  Pop $R6
+  Pop $R5
+  Pop $R4
+  Pop $R3
+  Exch $R2
+  Exch
+  Pop $R1
+  Exch
+  Pop $R0
 !macroend
