@@ -129,6 +129,28 @@ wait_for() {
     while kill -0 "$pid" 2>/dev/null && ! "$1"; do sleep 0.01; done
 }
 
+# run_killed OPTION: runs the program with OPTION in the background, and
+# kills it $delay_ms ms after $when holds (after it starts, for "start").
+run_killed() {
+    first_inode=$(stat -c %i "$inetpub/${configs[0]}")
+    "${run_program[@]}" "$1" "${arguments[@]}" >/dev/null 2>&1 &
+    pid=$!
+    [ "$when" = start ] || wait_for "$when"
+    sleep "$(seconds_of "$delay_ms")"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+# configs_like FOLDER: how many configuration files hold what those in
+# FOLDER hold.
+configs_like() {
+    local config like=0
+    for config in "${configs[@]}"; do
+        cmp -s "$inetpub/$config" "$1/$config" && like=$((like + 1))
+    done
+    echo "$like"
+}
+
 # Most of a run is spent writing and checking its results, a short part (a
 # tenth, natively) putting them in place: a quarter of the kills come at a
 # random moment of the whole run, the others within 30 ms of one of the
@@ -144,18 +166,9 @@ for ((kill_number = 1; kill_number <= kills; kill_number++)); do
     [ "$when" = start ] || delay_ms=$((RANDOM * 30 / 32768))
     begin_case "killed $delay_ms ms after $when (kill $kill_number)"
     fresh_drive
-    first_inode=$(stat -c %i "$inetpub/${configs[0]}")
-    "${run_program[@]}" --apply "${arguments[@]}" >/dev/null 2>&1 &
-    pid=$!
-    [ "$when" = start ] || wait_for "$when"
-    sleep "$(seconds_of "$delay_ms")"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    run_killed --apply
     expect_whole
-    replaced=0
-    for config in "${configs[@]}"; do
-        cmp -s "$inetpub/$config" "expected/$config" && replaced=$((replaced + 1))
-    done
+    replaced=$(configs_like expected)
     if [ -e "$inetpub/confpatch.journal" ]; then
         outcome="stopped with its journal, $replaced of 3 replaced"
     elif [ -n "$(leftovers)" ]; then
@@ -224,19 +237,10 @@ for ((kill_number = 1; kill_number <= undo_kills; kill_number++)); do
     fresh_drive
     apply
     expect_status 0
-    first_inode=$(stat -c %i "$inetpub/${configs[0]}")
-    "${run_program[@]}" --undo "${arguments[@]}" >/dev/null 2>&1 &
-    pid=$!
-    [ "$when" = start ] || wait_for "$when"
-    sleep "$(seconds_of "$delay_ms")"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    run_killed --undo
     expect_whole
     "${run_program[@]}" "${arguments[@]}" >/dev/null 2>&1
-    originals=0
-    for config in "${configs[@]}"; do
-        cmp -s "$inetpub/$config" "original/Inetpub/$config" && originals=$((originals + 1))
-    done
+    originals=$(configs_like original/Inetpub)
     [ "$originals" = 0 ] || [ "$originals" = 3 ] ||
         fail "after the next run, $originals of 3 configuration files are the originals"
     echo "undo kill $kill_number, $delay_ms ms after $when: $originals of 3 originals after the next run"

@@ -42,6 +42,16 @@ std::size_t dbResultSize()
     return disk.fileAt(dbConfig)->size();
 }
 
+// Every configuration file holds its original; no receipt or journal is left.
+void expectOriginalsAndNoReceipt(const FakeDisk& disk)
+{
+    EXPECT_EQ(disk.fileAt(webConfig), web);
+    EXPECT_EQ(disk.fileAt(serverConfig), server);
+    EXPECT_EQ(disk.fileAt(dbConfig), db);
+    EXPECT_FALSE(disk.fileAt(receiptPath));
+    EXPECT_FALSE(disk.fileAt(journalPath));
+}
+
 // An installation after a good run with --apply.
 void layApplied(FakeDisk& disk)
 {
@@ -248,11 +258,7 @@ TEST(Undo, AnApplyStoppedAtAnyStepLeavesNoReceiptToUndo)
         const RunTold run = runOn(disk, undoing);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.messages.empty()) << run.messages[0];
-        EXPECT_EQ(disk.fileAt(webConfig), web);
-        EXPECT_EQ(disk.fileAt(serverConfig), server);
-        EXPECT_EQ(disk.fileAt(dbConfig), db);
-        EXPECT_FALSE(disk.fileAt(receiptPath));
-        EXPECT_FALSE(disk.fileAt(journalPath));
+        expectOriginalsAndNoReceipt(disk);
     }
 }
 
@@ -307,11 +313,7 @@ TEST(Undo, AStepThatFails)
         const RunTold next = runOn(disk, release);
         EXPECT_EQ(next.status, 1);
         EXPECT_TRUE(next.messages.empty()) << next.messages[0];
-        EXPECT_EQ(disk.fileAt(webConfig), web);
-        EXPECT_EQ(disk.fileAt(serverConfig), server);
-        EXPECT_EQ(disk.fileAt(dbConfig), db);
-        EXPECT_FALSE(disk.fileAt(receiptPath));
-        EXPECT_FALSE(disk.fileAt(journalPath));
+        expectOriginalsAndNoReceipt(disk);
     }
 }
 
