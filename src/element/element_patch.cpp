@@ -133,7 +133,8 @@ ElementResult patchWebByElement(const WebConfigParams& release,
     WebPlaces values(release, WebPlaces::everyValue);
     SteppedWalk walk(walkBytes, encoding, values);
     WebPlaceFeed places(additions, values, walk);
-    const ElementResult copy = copied(copyBytes, encoding, {places, walked.lineEnd, patchResult}, result);
+    const ElementResult copy =
+        copied(copyBytes, encoding, {places, walked.lineEnd, patchResult}, result);
     // A read that failed for the walk alone, after the copy had read its
     // last byte, fails the copy too: values past it were not found.
     return copy.patched && readFailed ? unread() : copy;
