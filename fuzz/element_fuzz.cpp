@@ -5,6 +5,8 @@
 //   configuration, and applying them to the configuration as a whole, then
 //   ending its lines as the line rules end them, gives the result byte for
 //   byte;
+// - the web configuration's values found again along with the copy give the
+//   same result as held from the first walk;
 // - the same text in UTF-16, when it and the values are ASCII, gives the
 //   same result in UTF-16.
 // A configuration that doesn't parse is refused and gets no result.
@@ -86,11 +88,12 @@ std::string utf16(const std::string& utf8)
 }
 
 std::string patched(ElementPatch which, const WebConfigParams& release, const std::string& config,
-                    FileEncoding encoding, ElementResult& outcome)
+                    FileEncoding encoding, ElementResult& outcome,
+                    std::size_t valuesHeld = valuesHeldAtMost)
 {
     std::ostringstream result;
     outcome = patchByElement(
-        which, release, [&] { return byteSourceOf(config); }, encoding, result);
+        which, release, [&] { return byteSourceOf(config); }, encoding, result, valuesHeld);
     return result.str();
 }
 
@@ -124,6 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(parses(result));
     REQUIRE(checkOf(which, config, result, release).empty());
     REQUIRE(result == withPlaces(config, found.places, found.walk.lineEnd));
+    // Found again along with the copy, from the first value or from the
+    // second, the web configuration's values give the very same result as
+    // held from the first walk.
+    if (which == ElementPatch::web) {
+        for (const std::size_t valuesHeld : {std::size_t{0}, std::size_t{1}}) {
+            ElementResult along;
+            REQUIRE(patched(which, release, config, FileEncoding::bytes, along, valuesHeld) ==
+                    result);
+            REQUIRE(along.patched && along.result == outcome.result);
+        }
+    }
 
     // A UTF-16 result is compared where the configuration and the result
     // are ASCII, so that each byte is the character it is in UTF-16: a

@@ -55,13 +55,15 @@ std::optional<const char*> parserEncodingOf(FileEncoding encoding, ByteReading r
 // not complete yet again with every chunk, so a token much longer than a chunk
 // (a value of 64 MiB) would cost time that grows with the square of its
 // length. The chunks grow with the part of the document that waits after the
-// parser's last event, so that a long token is gone through a few times only.
+// parser's last event, three times as long, so that what waits is four times
+// as long after each: a long token is gone through about 4/3 times in all,
+// where chunks that only doubled it would go through it twice.
 int nextChunkSize(XML_Parser parser, XML_Index handedOver)
 {
     constexpr XML_Index largestChunk = 1 << 28;
     const XML_Index lastEvent = XML_GetCurrentByteIndex(parser);
     const XML_Index waiting = lastEvent < 0 ? 0 : handedOver - lastEvent;
-    return static_cast<int>(std::clamp<XML_Index>(waiting, parserChunk, largestChunk));
+    return static_cast<int>(std::clamp<XML_Index>(3 * waiting, parserChunk, largestChunk));
 }
 
 void noteFailure(XML_Parser parser, DocumentFacts& facts)

@@ -99,27 +99,42 @@ ByteSource failingTogether(ByteSource source, bool& failed)
     };
 }
 
-// The web configuration: the first walk finds the missing settings; the
-// values are found again by a second walk that goes along with the copy.
+// The places found, in the order of their bytes; places at one byte in the
+// order in which they were found.
+Places inOrder(Places places)
+{
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.at < b.at; });
+    return places;
+}
+
+// The web configuration: the first walk finds the missing settings, and the
+// values when there are no more than `valuesHeld`; else the values are found
+// again by a second walk that goes along with the copy.
 ElementResult patchWebByElement(const WebConfigParams& release,
                                 const std::function<ByteSource()>& text, FileEncoding encoding,
-                                std::ostream& result)
+                                std::ostream& result, std::size_t valuesHeld)
 {
-    WebPlaces settings(release, false);
+    WebPlaces settings(release, valuesHeld);
     const WalkEnd walked = walkDocument(text(), encoding, settings);
     if (!walked.parse.wellFormed()) {
         return stoppedAt(walked);
+    }
+    const int patchResult = settings.settingsHaveAPlace() ? 0 : 1;
+    if (settings.keptEveryValue()) {
+        const Places found = inOrder(settings.places());
+        HeldPlaces places(found);
+        return copied(text(), encoding, {places, walked.lineEnd, patchResult}, result);
     }
     const Places additions = settings.additions();
     bool readFailed = false;
     const ByteSource walkBytes = failingTogether(text(), readFailed);
     const ByteSource copyBytes = failingTogether(text(), readFailed);
-    WebPlaces values(release, true);
+    WebPlaces values(release, WebPlaces::everyValue);
     SteppedWalk walk(walkBytes, encoding, values);
     WebPlaceFeed places(additions, values, walk);
     const ElementResult copy =
-        copied(copyBytes, encoding, {places, walked.lineEnd, settings.settingsHaveAPlace() ? 0 : 1},
-               result);
+        copied(copyBytes, encoding, {places, walked.lineEnd, patchResult}, result);
     // A read that failed for the walk alone, after the copy had read its
     // last byte, fails the copy too: values past it were not found.
     return copy.patched && readFailed ? unread() : copy;
@@ -137,7 +152,7 @@ FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const
     };
     switch (which) {
     case ElementPatch::web: {
-        WebPlaces finder(release, true);
+        WebPlaces finder(release, WebPlaces::everyValue);
         walkWith(finder);
         found.result = finder.settingsHaveAPlace() ? 0 : 1;
         break;
@@ -151,17 +166,16 @@ FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const
         found.result = 0;
         break;
     }
-    std::stable_sort(found.places.begin(), found.places.end(),
-                     [](const Place& a, const Place& b) { return a.at < b.at; });
+    found.places = inOrder(std::move(found.places));
     return found;
 }
 
 ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
                              const std::function<ByteSource()>& text, FileEncoding encoding,
-                             std::ostream& result)
+                             std::ostream& result, std::size_t valuesHeld)
 {
     if (which == ElementPatch::web) {
-        return patchWebByElement(release, text, encoding, result);
+        return patchWebByElement(release, text, encoding, result, valuesHeld);
     }
     const FoundPlaces found = findPlaces(which, release, text(), encoding);
     if (!found.walk.parse.wellFormed()) {

@@ -5,9 +5,10 @@
 // sharing a line, attributes in another order or quoting, lines ending with CR
 // alone). A walk with expat finds the places to change; the configuration is
 // then copied through the line writer with only those places changed, so
-// every other byte stays as it was. The web configuration is walked twice: a
-// first walk finds the missing settings, and a second one, along with the
-// copy, finds the values to replace.
+// every other byte stays as it was. A first walk of the web configuration
+// finds the missing settings, and the values to replace when they are few;
+// where they are many, a second walk along with the copy finds them again, so
+// that they are not all held at once.
 
 #include "check/document_facts.h"
 #include "patches/release.h"
@@ -42,15 +43,21 @@ struct ElementResult {
     std::optional<Failure> refusal;
 };
 
+// The most values to replace that the first walk of the web configuration
+// holds for its copy; a configuration with more has them found again along
+// with the copy. Each takes about a hundred bytes.
+constexpr std::size_t valuesHeldAtMost = 1024;
+
 // Patches the configuration of `which` by element. `text` gives a source of
 // the configuration's bytes from its first byte each time it is called, at a
-// position of its own: it is read twice, and the web configuration three
-// times, the last two sources along with each other (its values are found
-// again by a walk that goes along with the copy). `encoding` is the
-// configuration's, and the result is written to `result` in it (a UTF-16
-// result with its mark). `release` gives the web configuration's values.
+// position of its own: it is read twice, and a web configuration with more
+// than `valuesHeld` values to replace three times, the last two sources along
+// with each other (its values are found again by a walk that goes along with
+// the copy). `encoding` is the configuration's, and the result is written to
+// `result` in it (a UTF-16 result with its mark). `release` gives the web
+// configuration's values.
 //
 // A write that fails leaves `result` bad, as the line writer leaves it.
 ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
                              const std::function<ByteSource()>& text, FileEncoding encoding,
-                             std::ostream& result);
+                             std::ostream& result, std::size_t valuesHeld = valuesHeldAtMost);

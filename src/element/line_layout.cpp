@@ -1,5 +1,7 @@
 #include "element/line_layout.h"
 
+#include <algorithm>
+
 void LineLayout::meet(std::size_t at, std::string_view bytes)
 {
     if (at > seen_) {
@@ -12,13 +14,19 @@ void LineLayout::meet(std::size_t at, std::string_view bytes)
     }
     bytes.remove_prefix(seen_ - at);
     seen_ = end;
-    sawCr_ = sawCr_ || bytes.find('\r') != std::string_view::npos;
-    sawLf_ = sawLf_ || bytes.find('\n') != std::string_view::npos;
-    const std::size_t lastLineEnd = bytes.find_last_of("\r\n");
-    if (lastLineEnd != std::string_view::npos) {
+    const bool hasCr = bytes.find('\r') != std::string_view::npos;
+    const bool hasLf = bytes.find('\n') != std::string_view::npos;
+    sawCr_ = sawCr_ || hasCr;
+    sawLf_ = sawLf_ || hasLf;
+    // A tag may be as long as a file's longest line: the last line end is
+    // looked for only in bytes that hold one, and byte by byte, where
+    // find_last_of would look each byte up in the set of two.
+    if (hasCr || hasLf) {
+        const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+        const auto lastLineEnd = std::find_if(bytes.rbegin(), bytes.rend(), isLineEnd);
         blank_ = true;
         indent_.clear();
-        bytes.remove_prefix(lastLineEnd + 1);
+        bytes.remove_prefix(static_cast<std::size_t>(bytes.rend() - lastLineEnd));
     }
     meetLine(bytes);
 }

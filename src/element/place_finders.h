@@ -9,6 +9,8 @@
 #include "element/places.h"
 #include "patches/web_config.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -16,15 +18,17 @@
 // The web configuration: the values of the settings that the web patch
 // replaces, and the missing settings as the last children of one appSettings.
 //
-// The values are kept only when `keepValues`: each setting whose value is
-// replaced has a place, so a walk that keeps them takes memory that grows
+// The values are kept up to `keptValues` of them: each setting whose value is
+// replaced has a place, so a walk that keeps them all takes memory that grows
 // with the document. The missing settings are known only at the end of the
-// document; the values can be found again by a walk that goes along with the
-// copy (`foundValues`).
+// document; a walk that could not keep every value leaves them to a walk that
+// goes along with the copy (`foundValues`), which keeps them all.
 class WebPlaces : public PlaceFinder {
 public:
-    WebPlaces(const WebConfigParams& release, bool keepValues)
-        : release_(release), keepValues_(keepValues)
+    static constexpr std::size_t everyValue = SIZE_MAX;
+
+    WebPlaces(const WebConfigParams& release, std::size_t keptValues)
+        : release_(release), keptValues_(keptValues)
     {
     }
 
@@ -42,6 +46,8 @@ public:
     std::deque<Place>& foundValues() { return values_; }
     // Whether the document has an appSettings that the settings can go into.
     bool settingsHaveAPlace() const { return first_.has_value(); }
+    // Whether every value found was kept: none was past `keptValues`.
+    bool keptEveryValue() const { return !valuesDropped_; }
 
 private:
     struct Frame {
@@ -55,7 +61,8 @@ private:
     };
 
     const WebConfigParams& release_;
-    bool keepValues_;
+    std::size_t keptValues_;
+    bool valuesDropped_ = false;
     NamedSettings named_;
     std::deque<Place> values_;
     std::vector<Frame> frames_;

@@ -47,12 +47,19 @@ void WebPlaces::start(std::string_view name, const ParsedAttributes& attributes,
     if (frames_.size() > 1) {
         frames_[frames_.size() - 2].holdsSetting = true;
     }
-    if (!keepValues_) {
+    const auto value = replacedValueOf(key, release_);
+    if (!value || valuesDropped_) {
         return;
     }
-    if (const auto value = replacedValueOf(key, release_)) {
-        values_.push_back(valuePlace(tag, element.tagAt, *value));
+    if (values_.size() >= keptValues_) {
+        // Past the limit, none is kept: the copy will need the walk that
+        // goes along with it for every value.
+        valuesDropped_ = true;
+        values_.clear();
+        values_.shrink_to_fit();
+        return;
     }
+    values_.push_back(valuePlace(tag, element.tagAt, *value));
 }
 
 void WebPlaces::end(const OpenElement& element, const ElementEnd& end)

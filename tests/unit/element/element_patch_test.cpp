@@ -1,6 +1,7 @@
 #include "check/result_checks.h"
 #include "element/element_patch.h"
 #include "element/fixtures.h"
+#include "element/place_finders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,19 @@ struct Patched {
     std::string result;
 };
 
-Patched patched(ElementPatch which, const std::string& config, std::size_t largestRead = SIZE_MAX)
+Patched patched(ElementPatch which, const std::string& config, std::size_t largestRead = SIZE_MAX,
+                std::size_t valuesHeld = valuesHeldAtMost)
 {
     std::ostringstream result;
     const ElementResult outcome = patchByElement(
         which, release, [&] { return byteSourceOf(config, largestRead); },
-        encodingOf(std::string_view(config).substr(0, encodingPrefixSize)), result);
+        encodingOf(std::string_view(config).substr(0, encodingPrefixSize)), result, valuesHeld);
     return {outcome, result.str()};
 }
+
+// The web configuration's values held from the first walk, and found again
+// along with the copy: every case is patched both ways.
+constexpr std::size_t valuesHeldWays[] = {valuesHeldAtMost, 0};
 
 CheckFindings checked(ElementPatch which, const std::string& config, const std::string& result)
 {
@@ -97,12 +103,15 @@ TEST(ElementPatch, PatchesEachLayoutIntoItsExpectedResult)
         const std::string folder = row.name;
         const std::string& config = elementFixtures().at(folder + "/config.xml");
         const std::string& expected = elementFixtures().at(folder + "/expected.xml");
-        const Patched whole = patched(row.which, config);
-        EXPECT_TRUE(whole.outcome.patched) << refusalOf(whole.outcome);
-        EXPECT_EQ(whole.outcome.result, row.result);
-        EXPECT_EQ(whole.result, expected);
-        // A source that gives a byte at a time gives the same result.
-        EXPECT_EQ(patched(row.which, config, 1).result, expected);
+        for (const std::size_t valuesHeld : valuesHeldWays) {
+            SCOPED_TRACE(valuesHeld);
+            const Patched whole = patched(row.which, config, SIZE_MAX, valuesHeld);
+            EXPECT_TRUE(whole.outcome.patched) << refusalOf(whole.outcome);
+            EXPECT_EQ(whole.outcome.result, row.result);
+            EXPECT_EQ(whole.result, expected);
+            // A source that gives a byte at a time gives the same result.
+            EXPECT_EQ(patched(row.which, config, 1, valuesHeld).result, expected);
+        }
         EXPECT_EQ(messages(checked(row.which, config, expected)), "");
     }
 }
@@ -174,39 +183,85 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
         const auto padded = [&](std::string text) {
             return text.insert(text.find(before) + before.size(), comment + "\r\n");
         };
-        const Patched result = patched(ElementPatch::web, padded(config));
-        EXPECT_TRUE(result.outcome.patched) << refusalOf(result.outcome);
-        EXPECT_TRUE(result.result == padded(expected));
+        for (const std::size_t valuesHeld : valuesHeldWays) {
+            const Patched result = patched(ElementPatch::web, padded(config), SIZE_MAX, valuesHeld);
+            EXPECT_TRUE(result.outcome.patched) << refusalOf(result.outcome);
+            EXPECT_TRUE(result.result == padded(expected));
+        }
     }
 }
 
-// Reading the configuration again, a read that fails is no result. The web
-// configuration's values are found again by a walk that goes along with the
-// copy, each reading the file by itself: a read that fails for either fails
-// the patch, before or after the other's last read. The others' places were
-// found before the copy.
+// The first walk holds the values to replace up to its limit; one more, and
+// they are all found again along with the copy, which reads the file once
+// more. Either way the result is the same.
+TEST(ElementPatch, HoldsTheValuesUpToItsLimit)
+{
+    std::string config = "<configuration>\r\n  <appSettings>\r\n";
+    for (int i = 0; i < 3; ++i) {
+        config += "    <add key=\"internalVersion\"\r\n         value=\"1.0\"/>\r\n";
+    }
+    config += "  </appSettings>\r\n</configuration>\r\n";
+    const FoundPlaces found =
+        findPlaces(ElementPatch::web, release, byteSourceOf(config), FileEncoding::bytes);
+    ASSERT_EQ(found.places.size(), 4U);
+    std::ostringstream expected;
+    HeldPlaces held(found.places);
+    std::stringbuf heldText(config);
+    copyWithPlaces(heldText, held, found.walk.lineEnd, true, expected);
+
+    const struct {
+        std::size_t valuesHeld;
+        int sources;
+    } cases[] = {{0, 3}, {2, 3}, {3, 2}, {4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.valuesHeld);
+        int sources = 0;
+        std::ostringstream result;
+        const ElementResult outcome = patchByElement(
+            ElementPatch::web, release,
+            [&] {
+                ++sources;
+                return byteSourceOf(config, 100);
+            },
+            FileEncoding::bytes, result, c.valuesHeld);
+        EXPECT_TRUE(outcome.patched) << refusalOf(outcome);
+        EXPECT_EQ(sources, c.sources);
+        EXPECT_EQ(result.str(), expected.str());
+    }
+}
+
+// Reading the configuration again, a read that fails is no result. Where the
+// web configuration's values are too many to hold, they are found again by a
+// walk that goes along with the copy, each reading the file by itself: a read
+// that fails for either fails the patch, before or after the other's last
+// read. Elsewhere the places were found before the copy.
 TEST(ElementPatch, ARereadThatFailsIsRefused)
 {
     const struct {
         const char* name;
         ElementPatch which;
         const char* fixture;
+        std::size_t valuesHeld;
         // Which source of the configuration fails (1: the first walk's), at
         // which of its reads, and how many sources are taken.
         int failingSource;
         int failingRead;
         int sources;
     } cases[] = {
-        {"database, the copy's first read", ElementPatch::db, "db_user_layouts/config.xml", 2, 1,
-         2},
+        {"database, the copy's first read", ElementPatch::db, "db_user_layouts/config.xml",
+         valuesHeldAtMost, 2, 1, 2},
+        {"web, values held, the copy's first read", ElementPatch::web,
+         "web_setting_over_lines/config.xml", valuesHeldAtMost, 2, 1, 2},
+        {"web, values held, the copy's read of its end", ElementPatch::web,
+         "web_setting_over_lines/config.xml", valuesHeldAtMost, 2, 2, 2},
         {"web, the second walk's first read", ElementPatch::web,
-         "web_setting_over_lines/config.xml", 2, 1, 3},
+         "web_setting_over_lines/config.xml", 0, 2, 1, 3},
         {"web, the second walk's read of its end", ElementPatch::web,
-         "web_setting_over_lines/config.xml", 2, 2, 3},
-        {"web, the copy's first read", ElementPatch::web, "web_setting_over_lines/config.xml", 3, 1,
-         3},
+         "web_setting_over_lines/config.xml", 0, 2, 2, 3},
+        {"web, the copy's first read", ElementPatch::web, "web_setting_over_lines/config.xml", 0, 3,
+         1, 3},
         {"web, the copy's read of its end", ElementPatch::web, "web_setting_over_lines/config.xml",
-         3, 2, 3},
+         0, 3, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +280,7 @@ TEST(ElementPatch, ARereadThatFailsIsRefused)
                     return ++reads == failing ? -1 : source(bytes, size);
                 };
             },
-            FileEncoding::bytes, result);
+            FileEncoding::bytes, result, c.valuesHeld);
         EXPECT_EQ(sources, c.sources);
         EXPECT_FALSE(outcome.patched);
         ASSERT_TRUE(outcome.refusal);

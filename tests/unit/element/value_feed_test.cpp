@@ -54,14 +54,14 @@ TEST(WebPlaceFeed, CopiesWithTheValuesFoundAlongTheWayAndHoldsFew)
 
     for (const std::size_t largestRead : {std::size_t{1000}, SIZE_MAX}) {
         SCOPED_TRACE(largestRead);
-        WebPlaces settings(release, false);
+        WebPlaces settings(release, 0);
         ASSERT_TRUE(walkDocument(byteSourceOf(config, largestRead), FileEncoding::bytes, settings)
                         .parse.wellFormed());
         const Places additions = settings.additions();
         ASSERT_EQ(additions.size(), 1U);
         const ByteSource walkBytes = byteSourceOf(config, largestRead);
         const ByteSource copyBytes = byteSourceOf(config, largestRead);
-        WebPlaces values(release, true);
+        WebPlaces values(release, WebPlaces::everyValue);
         SteppedWalk walk(walkBytes, FileEncoding::bytes, values);
         WebPlaceFeed feed(additions, values, walk);
         CountedFeed counted(feed, values);
