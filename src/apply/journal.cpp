@@ -175,9 +175,7 @@ Failures Journal::writeText(const std::string& text)
     }
     const Folder folder = *folder_;
     // A new journal that a stopped run left half written is no journal yet.
-    const Opened<FileHandle> leftover = disk_.openExisting(folder, newJournalName);
-    if (leftover.ok() &&
-        disk_.remove(folder, leftover.handle.file(), newJournalName) != DiskError::none) {
+    if (!removeIfThere(disk_, folder, newJournalName)) {
         return failed;
     }
     Opened<FileHandle> made = disk_.createFile(folder, newJournalName);

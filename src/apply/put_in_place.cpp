@@ -30,17 +30,6 @@ Failure placingFailed(const Placing& placing, const std::string& what)
     return {FailureKind::writeFailed, placing.pair->namedConfig(), 0, what};
 }
 
-// Removes a file that a stopped run left at `name`, if any. False when
-// something stands there that can't be removed, or that is no file of its own.
-bool removeLeftover(Disk& disk, Folder folder, const std::string& name)
-{
-    const Opened<FileHandle> leftover = disk.openExisting(folder, name);
-    if (leftover.error == DiskError::missing) {
-        return true;
-    }
-    return leftover.ok() && disk.remove(folder, leftover.handle.file(), name) == DiskError::none;
-}
-
 // Keeps an earlier NAME.bak as the old backup, if there is one; the failed
 // step's name, or "".
 std::string keepEarlierBackup(Disk& disk, Placing& placing)
@@ -66,8 +55,8 @@ std::string keepEarlierBackup(Disk& disk, Placing& placing)
 std::string clearLeftovers(Disk& disk, Placing& placing)
 {
     const Folder folder = placing.pair->folder();
-    if (!removeLeftover(disk, folder, placing.names.newBackup) ||
-        !removeLeftover(disk, folder, placing.names.oldBackup)) {
+    if (!removeIfThere(disk, folder, placing.names.newBackup) ||
+        !removeIfThere(disk, folder, placing.names.oldBackup)) {
         return message::removingLeftovers(placing.names.newBackup, placing.names.oldBackup);
     }
     return "";

@@ -67,10 +67,11 @@ public:
     Failure unexpected(const FoundEntry& pair, const std::string& name, const Found& found,
                        const std::string& expected) const
     {
-        return undoFailure(
-            named(pair, name),
-            found.held ? message::heldInstead(found.held->size, hexOf(found.held->digest), expected)
-                       : message::missingInstead(expected));
+        return undoFailure(named(pair, name),
+                           found.held
+                               ? message::heldInstead(found.held->size, hexOf(found.held->digest),
+                                                      expected, message::undoLeftAlone)
+                               : message::missingInstead(expected, message::undoLeftAlone));
     }
 
     Failures plan(FoundEntry& pair);
@@ -166,12 +167,7 @@ Failures Undoing::planBackup(FoundEntry& pair, const JournalDigests& digests) co
 
 std::optional<std::string> Undoing::removeLeftover(FoundEntry& pair, const std::string& name)
 {
-    const Opened<FileHandle> leftover = disk_.openExisting(pair.folder, name);
-    if (leftover.error == DiskError::missing) {
-        return std::nullopt;
-    }
-    if (leftover.ok() &&
-        disk_.remove(pair.folder, leftover.handle.file(), name) == DiskError::none) {
+    if (removeIfThere(disk_, pair.folder, name)) {
         return std::nullopt;
     }
     return message::removing(name);
@@ -237,11 +233,6 @@ std::optional<std::string> Undoing::act(FoundEntry& pair)
     return std::nullopt;
 }
 
-std::string nameAfterFolder(std::string_view path)
-{
-    return std::string(path.substr(path.rfind('\\') + 1));
-}
-
 // The pair's folder, opened from the held Inetpub folder down; none when it
 // is not there (that part is not installed), a failure when it can't be
 // opened.
@@ -249,7 +240,7 @@ std::optional<Failure> openFolderOf(Disk& disk, const RunLock& lock, char drive,
                                     bool& there)
 {
     const std::string_view place = pair.entry->place.config;
-    pair.folderPath = std::string(place.substr(0, place.rfind('\\')));
+    pair.folderPath = std::string(folderOfPath(place));
     const FolderOnTheWay folder = ::openFolderOf(disk, lock.first, pair.entry->place);
     there = folder.folder.has_value();
     if (folder.error != DiskError::none) {
@@ -266,8 +257,7 @@ FoundEntry foundEntryOf(const JournalEntry& entry)
 {
     FoundEntry pair;
     pair.entry = &entry;
-    pair.names =
-        stepNamesOf(nameAfterFolder(entry.place.config), nameAfterFolder(entry.place.result));
+    pair.names = stepNamesOf(nameInFolder(entry.place.config), nameInFolder(entry.place.result));
     return pair;
 }
 
@@ -320,10 +310,7 @@ Failures undoStoppedRun(Disk& disk, const RunLock& lock, char drive,
     const std::string named = lock.first.named + "\\" + std::string(journalName);
     // A journal that a stopped run left half written: that run had changed
     // nothing that its journal before, if any, does not name.
-    const Opened<FileHandle> newJournal = disk.openExisting(folder, newJournalName);
-    if (newJournal.error != DiskError::missing &&
-        (!newJournal.ok() ||
-         disk.remove(folder, newJournal.handle.file(), newJournalName) != DiskError::none)) {
+    if (!removeIfThere(disk, folder, newJournalName)) {
         return {undoFailure(lock.first.named + "\\" + std::string(newJournalName),
                             message::undoFailedWhile(message::removingIt))};
     }

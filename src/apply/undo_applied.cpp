@@ -41,11 +41,6 @@ bool holds(const FileDigest& found, const FileDigest& expected)
     return found.size == expected.size && found.digest == expected.digest;
 }
 
-std::string nameAfterFolder(std::string_view path)
-{
-    return std::string(path.substr(path.rfind('\\') + 1));
-}
-
 class Restorer {
 public:
     Restorer(Disk& disk, const RunLock& lock, char drive, Undo undo)
@@ -105,8 +100,8 @@ Failures Restorer::find(Restoring& restoring)
 {
     const ReceiptFile& file = *restoring.file;
     const std::string_view place = file.place.config;
-    restoring.folderPath = std::string(place.substr(0, place.rfind('\\')));
-    restoring.names = stepNamesOf(nameAfterFolder(place), nameAfterFolder(file.place.result));
+    restoring.folderPath = std::string(folderOfPath(place));
+    restoring.names = stepNamesOf(nameInFolder(place), nameInFolder(file.place.result));
     const std::string result = message::receiptResult(file.result.size, hexOf(file.result.digest));
     const std::string original = message::receiptOriginal(
         restoring.names.config, file.original.size, hexOf(file.original.digest));
@@ -117,7 +112,8 @@ Failures Restorer::find(Restoring& restoring)
                             message::folderUnopenableToUndo(leftAlone()))};
     }
     if (!folder.folder) {
-        return {undoFailure(namedPath(drive_, place), message::missingToUndo(result, leftAlone()))};
+        return {
+            undoFailure(namedPath(drive_, place), message::missingInstead(result, leftAlone()))};
     }
     restoring.folder = *folder.folder;
 
@@ -128,7 +124,7 @@ Failures Restorer::find(Restoring& restoring)
     }
     const std::string namedConfig = named(restoring, restoring.names.config);
     if (!config) {
-        return {undoFailure(namedConfig, message::missingToUndo(result, leftAlone()))};
+        return {undoFailure(namedConfig, message::missingInstead(result, leftAlone()))};
     }
     if (undo_ == Undo::stopped && holds(*config, file.original)) {
         restoring.needed = false;
@@ -136,11 +132,11 @@ Failures Restorer::find(Restoring& restoring)
     }
     if (!holds(*config, file.result)) {
         return {undoFailure(namedConfig,
-                            message::heldToUndo(config->size, hexOf(config->digest),
-                                                undo_ == Undo::asked
-                                                    ? result
-                                                    : message::resultOrOriginal(result, original),
-                                                leftAlone()))};
+                            message::heldInstead(config->size, hexOf(config->digest),
+                                                 undo_ == Undo::asked
+                                                     ? result
+                                                     : message::resultOrOriginal(result, original),
+                                                 leftAlone()))};
     }
 
     std::optional<FileDigest> backup;
@@ -150,11 +146,11 @@ Failures Restorer::find(Restoring& restoring)
     }
     const std::string namedBackup = named(restoring, restoring.names.backup);
     if (!backup) {
-        return {undoFailure(namedBackup, message::missingToUndo(original, leftAlone()))};
+        return {undoFailure(namedBackup, message::missingInstead(original, leftAlone()))};
     }
     if (!holds(*backup, file.original)) {
-        return {undoFailure(namedBackup, message::heldToUndo(backup->size, hexOf(backup->digest),
-                                                             original, leftAlone()))};
+        return {undoFailure(namedBackup, message::heldInstead(backup->size, hexOf(backup->digest),
+                                                              original, leftAlone()))};
     }
     return {};
 }
@@ -168,12 +164,7 @@ bool Restorer::removeCopy(Restoring& restoring)
         restoring.copy.close();
         return removed;
     }
-    const Opened<FileHandle> leftover = disk_.openExisting(restoring.folder, name);
-    if (leftover.error == DiskError::missing) {
-        return true;
-    }
-    return leftover.ok() &&
-           disk_.remove(restoring.folder, leftover.handle.file(), name) == DiskError::none;
+    return removeIfThere(disk_, restoring.folder, name);
 }
 
 std::string Restorer::copyBackup(Restoring& restoring)
@@ -215,11 +206,46 @@ std::string Restorer::replaceConfig(Restoring& restoring)
     return "";
 }
 
-// Steps 1 to 5 on the files of `files`; `journal` is written when the undo is
-// asked for, and in either case removed by the caller once every step held.
-Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
-                 const std::vector<ReceiptFile>& files, Journal* journal)
+// Step 3 on every file whose configuration holds its result, and a copy that
+// a stop left removed beside one that holds its original; the failures. An
+// undo asked for that fails here is undone: the copies go, and its journal.
+Failures copyBackups(Restorer& restorer, std::vector<Restoring>& restorings, Journal* journal,
+                     const std::string& namedJournal)
 {
+    for (Restoring& restoring : restorings) {
+        if (!restoring.needed) {
+            if (!restorer.removeCopy(restoring)) {
+                return {undoFailure(namedJournal, message::undoUnfinished(message::removing(
+                                                      restoring.names.newBackup)))};
+            }
+            continue;
+        }
+        const std::string failed = restorer.copyBackup(restoring);
+        if (failed.empty()) {
+            continue;
+        }
+        const std::string named = restorer.named(restoring, restoring.names.config);
+        if (journal == nullptr) {
+            return {undoFailure(named, message::undoUnfinished(failed))};
+        }
+        for (Restoring& made : restorings) {
+            restorer.removeCopy(made);
+        }
+        Failures undone{undoFailure(named, message::undoNotBegun(failed))};
+        const Failures removed = journal->remove();
+        undone.insert(undone.end(), removed.begin(), removed.end());
+        return undone;
+    }
+    return {};
+}
+
+// Steps 1 to 5 on the files of `files`. An undo asked for now writes
+// `journal`; one that a stop left has its journal already, and none here. The
+// caller removes the journal once every step held.
+Failures restore(Disk& disk, const RunLock& lock, char drive, const std::vector<ReceiptFile>& files,
+                 Journal* journal)
+{
+    const Undo undo = journal != nullptr ? Undo::asked : Undo::stopped;
     Restorer restorer(disk, lock, drive, undo);
     std::vector<Restoring> restorings(files.size());
     Failures failures;
@@ -231,7 +257,7 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
     if (!failures.empty()) {
         return failures;
     }
-    if (journal != nullptr) {
+    if (undo == Undo::asked) {
         if (Failures written = journal->writeText(std::string(undoHeader) + "\n" +
                                                   std::string(message::undoJournalGuidance) +
                                                   receiptFilesText(files));
@@ -240,29 +266,9 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, Undo undo,
         }
     }
     const std::string namedJournal = lock.first.named + "\\" + std::string(journalName);
-    for (Restoring& restoring : restorings) {
-        if (!restoring.needed) {
-            if (!restorer.removeCopy(restoring)) {
-                return {undoFailure(namedJournal, message::undoUnfinished(message::removing(
-                                                      restoring.names.newBackup)))};
-            }
-            continue;
-        }
-        if (const std::string failed = restorer.copyBackup(restoring); !failed.empty()) {
-            if (undo == Undo::stopped) {
-                return {undoFailure(restorer.named(restoring, restoring.names.config),
-                                    message::undoUnfinished(failed))};
-            }
-            // Nothing was replaced yet: the copies go, and the journal.
-            for (Restoring& made : restorings) {
-                restorer.removeCopy(made);
-            }
-            Failures undone{undoFailure(restorer.named(restoring, restoring.names.config),
-                                        message::undoNotBegun(failed))};
-            const Failures removed = journal->remove();
-            undone.insert(undone.end(), removed.begin(), removed.end());
-            return undone;
-        }
+    if (Failures copying = copyBackups(restorer, restorings, journal, namedJournal);
+        !copying.empty()) {
+        return copying;
     }
     for (Restoring& restoring : restorings) {
         if (!restoring.needed) {
@@ -311,7 +317,7 @@ Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
     if (receipt.release != release) {
         return {};
     }
-    Failures failures = restore(disk, lock, drive, Undo::asked, receipt.files, &journal);
+    Failures failures = restore(disk, lock, drive, receipt.files, &journal);
     if (failures.empty()) {
         failures = journal.remove();
     }
@@ -335,5 +341,5 @@ Failures finishStoppedUndo(Disk& disk, const RunLock& lock, char drive,
         return {{FailureKind::writeFailed, lock.first.named + "\\" + std::string(journalName), 0,
                  std::string(message::journalUnreadable)}};
     }
-    return restore(disk, lock, drive, Undo::stopped, *files, nullptr);
+    return restore(disk, lock, drive, *files, nullptr);
 }

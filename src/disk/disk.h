@@ -200,5 +200,11 @@ public:
     virtual DiskError flushFolder(Folder folder) = 0;
 };
 
+// Removes the file at `name` in `parent`, if one stands there: what a stopped
+// run left. True when nothing stands there now; false when something stands
+// there that can't be removed, or that is no file of its own (a link, a
+// folder), which is left as it is.
+bool removeIfThere(Disk& disk, Folder parent, std::string_view name);
+
 // The disk of the platform that the program runs on.
 std::unique_ptr<Disk> platformDisk();

@@ -38,3 +38,12 @@ DiskError FileHandle::close()
     Disk* disk = std::exchange(disk_, nullptr);
     return disk != nullptr ? disk->close(file_) : DiskError::none;
 }
+
+bool removeIfThere(Disk& disk, Folder parent, std::string_view name)
+{
+    const Opened<FileHandle> found = disk.openExisting(parent, name);
+    if (found.error == DiskError::missing) {
+        return true;
+    }
+    return found.ok() && disk.remove(parent, found.handle.file(), name) == DiskError::none;
+}

@@ -74,7 +74,7 @@ PairWay wayOf(const PairPlace& place)
         rest.remove_prefix(slash + 1);
     }
     way.configName = rest;
-    way.resultName = place.result.substr(place.result.rfind('\\') + 1);
+    way.resultName = nameInFolder(place.result);
     return way;
 }
 
@@ -220,6 +220,16 @@ std::optional<Wording> encodingRefused(FileEncoding encoding)
 }
 
 }  // namespace
+
+std::string_view nameInFolder(std::string_view path)
+{
+    return path.substr(path.rfind('\\') + 1);
+}
+
+std::string_view folderOfPath(std::string_view path)
+{
+    return path.substr(0, path.rfind('\\'));
+}
 
 std::string firstFolderOf(const PairPlace& place)
 {

@@ -27,6 +27,11 @@ struct PairPlace {
     std::string_view result;
 };
 
+// A file's name in its folder, and that folder's fixed path, from the file's
+// path after the drive letter.
+std::string_view nameInFolder(std::string_view path);
+std::string_view folderOfPath(std::string_view path);
+
 // The first folder on the way to the files of `place`, as its fixed text:
 // ":\Inetpub" for the portal's files.
 std::string firstFolderOf(const PairPlace& place);

@@ -99,15 +99,16 @@ std::string undoFailedWhile(std::string_view what)
     return joined({undoFailed, what, undoFailedEnd});
 }
 
-std::string heldInstead(std::size_t size, std::string_view digestHex, std::string_view expected)
+std::string heldInstead(std::uint64_t size, std::string_view digestHex, std::string_view expected,
+                        std::string_view tail)
 {
     return joined({"holds ", std::to_string(size), " bytes with SHA-256 ", digestHex, ", not ",
-                   expected, undoLeftAlone});
+                   expected, tail});
 }
 
-std::string missingInstead(std::string_view expected)
+std::string missingInstead(std::string_view expected, std::string_view tail)
 {
-    return joined({"is not there; it should hold ", expected, undoLeftAlone});
+    return joined({"is not there; it should hold ", expected, tail});
 }
 
 std::string configToBringBack(std::string_view config)
@@ -210,18 +211,6 @@ std::string receiptOriginal(std::string_view config, std::uint64_t size, std::st
 std::string resultOrOriginal(std::string_view result, std::string_view original)
 {
     return joined({result, ", or ", original});
-}
-
-std::string heldToUndo(std::uint64_t size, std::string_view digestHex, std::string_view expected,
-                       std::string_view tail)
-{
-    return joined({"holds ", std::to_string(size), " bytes with SHA-256 ", digestHex, ", not ",
-                   expected, tail});
-}
-
-std::string missingToUndo(std::string_view expected, std::string_view tail)
-{
-    return joined({"is not there; it should hold ", expected, tail});
 }
 
 std::string unreadableToUndo(std::string_view tail)

@@ -236,8 +236,11 @@ std::string undoFailedWhile(std::string_view what);
 inline constexpr std::string_view unreadableForUndo =
     "can't be read, so the stopped run that the journal names can't be undone (a link, a folder "
     "or a file with other names stands there, or reading it failed)";
-std::string heldInstead(std::size_t size, std::string_view digestHex, std::string_view expected);
-std::string missingInstead(std::string_view expected);
+// Either followed by `tail`, what the failure leaves: `undoLeftAlone`, or
+// what an undo of a good run leaves.
+std::string heldInstead(std::uint64_t size, std::string_view digestHex, std::string_view expected,
+                        std::string_view tail);
+std::string missingInstead(std::string_view expected, std::string_view tail);
 // What a file is expected to hold before a stopped run is undone.
 inline constexpr std::string_view configAsItWas =
     "the configuration file as it was before the stopped run";
@@ -322,11 +325,9 @@ std::string receiptResult(std::uint64_t size, std::string_view digestHex);
 std::string receiptOriginal(std::string_view config, std::uint64_t size,
                             std::string_view digestHex);
 std::string resultOrOriginal(std::string_view result, std::string_view original);
-// A file that the receipt names holds something else, is not there, or can't
-// be read, followed by `tail`.
-std::string heldToUndo(std::uint64_t size, std::string_view digestHex, std::string_view expected,
-                       std::string_view tail);
-std::string missingToUndo(std::string_view expected, std::string_view tail);
+// A file that the receipt names can't be read, or its folder opened, followed
+// by `tail` (one that holds something else, or is not there: `heldInstead`,
+// `missingInstead`).
 std::string unreadableToUndo(std::string_view tail);
 std::string folderUnopenableToUndo(std::string_view tail);
 // Undoing failed while taking `step`: before any file was replaced, or once
