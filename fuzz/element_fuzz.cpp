@@ -9,13 +9,16 @@
 //   same result as held from the first walk;
 // - the same text in UTF-16, when it and the values are ASCII, gives the
 //   same result in UTF-16.
-// A configuration that doesn't parse is refused and gets no result.
+// A configuration that doesn't parse is refused and gets no result. One of
+// plain ASCII, walked as UTF-8, gives the very walk that each byte one
+// character gives, wherever it stops.
 //
 // An input is a byte for the file (web, server, database), the release values
 // for the web configuration, then the configuration. A value that can't
 // stand in an attribute is replaced, as the run refuses one.
 
 #include "check/attribute_value.h"
+#include "check/document_reader.h"
 #include "element/element_patch.h"
 #include "element/place_finders.h"
 #include "properties.h"
@@ -97,6 +100,30 @@ std::string patched(ElementPatch which, const WebConfigParams& release, const st
     return result.str();
 }
 
+// The walks of `config` in its two readings end alike and find the same
+// places, where it is plain ASCII.
+void requireAsciiWalksAlike(ElementPatch which, const WebConfigParams& release,
+                            const std::string& config)
+{
+    if (eachByteReadingOf(byteSourceOf(config), FileEncoding::bytes) != ByteReading::plainAscii) {
+        return;
+    }
+    const FoundPlaces eachByte = findPlaces(which, release, byteSourceOf(config),
+                                            FileEncoding::bytes, ByteReading::eachByteOneCharacter);
+    const FoundPlaces asUtf8 = findPlaces(which, release, byteSourceOf(config), FileEncoding::bytes,
+                                          ByteReading::plainAscii);
+    REQUIRE(asUtf8.walk.parse.reading == eachByte.walk.parse.reading);
+    REQUIRE(asUtf8.walk.parse.line == eachByte.walk.parse.line);
+    REQUIRE(asUtf8.walk.parse.words == eachByte.walk.parse.words);
+    REQUIRE(asUtf8.walk.lineEnd == eachByte.walk.lineEnd);
+    REQUIRE(asUtf8.places.size() == eachByte.places.size());
+    for (std::size_t i = 0; i < asUtf8.places.size(); ++i) {
+        REQUIRE(asUtf8.places[i].at == eachByte.places[i].at);
+        REQUIRE(asUtf8.places[i].erased == eachByte.places[i].erased);
+        REQUIRE(asUtf8.places[i].lines == eachByte.places[i].lines);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -109,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     release.internalVersion = releaseValue(provider, "3.2.1.4");
     release.externalVersion = releaseValue(provider, "3.2 'R2'");
     const std::string config = provider.ConsumeRemainingBytesAsString();
+    requireAsciiWalksAlike(which, release, config);
 
     ElementResult outcome;
     const std::string result = patched(which, release, config, FileEncoding::bytes, outcome);

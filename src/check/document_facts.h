@@ -27,6 +27,12 @@ enum class ByteReading {
     // whatever the declaration says: every byte is a character of its own,
     // so UTF-8 and ANSI documents parse alike.
     eachByteOneCharacter,
+    // A document of plain ASCII, with no byte 0 and none above 127, read as
+    // UTF-8 whatever the declaration says: the very characters that
+    // `eachByteOneCharacter` reads, which the parser hands over a run at a
+    // time where it converts the bytes of an encoding of its own one by one.
+    // Only for a document known to hold nothing else (`eachByteReadingOf`).
+    plainAscii,
 };
 
 // How the parse of a document ended.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -42,7 +43,19 @@ std::optional<const char*> parserEncodingOf(FileEncoding encoding, ByteReading r
 {
     switch (encoding) {
     case FileEncoding::bytes:
-        return reading == ByteReading::asDeclared ? nullptr : byteEncodingName;
+        switch (reading) {
+        case ByteReading::asDeclared:
+            return nullptr;
+        case ByteReading::eachByteOneCharacter:
+            return byteEncodingName;
+        case ByteReading::plainAscii:
+            // Told by name, so that a declaration changes nothing, as for an
+            // encoding of the caller's own. Of the first bytes that expat
+            // guesses another encoding from, a plain ASCII document has none:
+            // they hold a byte 0 or one above 127.
+            return "UTF-8";
+        }
+        return std::nullopt;
     case FileEncoding::utf16LittleEndian:
     case FileEncoding::utf16BigEndian:
         return "UTF-8";
@@ -166,6 +179,30 @@ void DocumentFeed::noteUtf16Fault()
         facts_.parse.words = std::string(message::notUtf16) +
                              std::string(message::utf16FaultOf(fault->kind)) +
                              std::string(message::notUtf16End);
+    }
+}
+
+ByteReading eachByteReadingOf(const ByteSource& source, FileEncoding encoding)
+{
+    if (encoding != FileEncoding::bytes) {
+        return ByteReading::eachByteOneCharacter;
+    }
+    std::vector<char> chunk(chunkSize);
+    for (;;) {
+        const std::ptrdiff_t got = source(chunk.data(), chunk.size());
+        if (got <= 0) {
+            return got == 0 ? ByteReading::plainAscii : ByteReading::eachByteOneCharacter;
+        }
+        // Summed over the chunk without a branch a byte, so that the loop
+        // goes many bytes a step.
+        bool plain = true;
+        for (std::ptrdiff_t at = 0; at < got; ++at) {
+            const auto byte = static_cast<unsigned char>(chunk[static_cast<std::size_t>(at)]);
+            plain &= byte != 0 && byte < 0x80;
+        }
+        if (!plain) {
+            return ByteReading::eachByteOneCharacter;
+        }
     }
 }
 

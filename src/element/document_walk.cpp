@@ -124,15 +124,15 @@ const char* ParsedAttributes::operator[](std::string_view name) const
 
 // What a walk holds while it goes: the parser, its handlers and its feed.
 struct SteppedWalk::State {
-    State(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
-        : parser(parserFor(encoding, facts))
+    State(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder, ByteReading reading)
+        : parser(parserFor(encoding, facts, reading))
     {
         if (parser) {
             // The parser counts the mark put before a UTF-16 document's text;
             // the document's offsets do not.
             const std::size_t origin = encoding == FileEncoding::bytes ? 0 : utf8Mark.size();
             walker.emplace(parser.get(), origin, finder);
-            feed.emplace(parser.get(), source, encoding, facts);
+            feed.emplace(parser.get(), source, encoding, facts, reading);
         }
     }
 
@@ -142,8 +142,9 @@ struct SteppedWalk::State {
     std::optional<DocumentFeed> feed;
 };
 
-SteppedWalk::SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
-    : state_(std::make_unique<State>(source, encoding, finder))
+SteppedWalk::SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder,
+                         ByteReading reading)
+    : state_(std::make_unique<State>(source, encoding, finder, reading))
 {
 }
 
@@ -165,9 +166,10 @@ WalkEnd SteppedWalk::end() const
     return {parse, parse.wellFormed() ? state_->walker->lineEnd() : std::string_view()};
 }
 
-WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder)
+WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder,
+                     ByteReading reading)
 {
-    SteppedWalk walk(source, encoding, finder);
+    SteppedWalk walk(source, encoding, finder, reading);
     while (walk.step()) {
     }
     return walk.end();

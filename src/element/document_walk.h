@@ -82,11 +82,12 @@ struct WalkEnd {
 };
 
 // A walk of the document of `source` in `encoding`, as `walkDocument` walks
-// it, a chunk at a time, so that what it finds can be used before it has
+// it in `reading`, a chunk at a time, so that what it finds can be used before it has
 // ended. `source` and `finder` must outlive it.
 class SteppedWalk {
 public:
-    SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder);
+    SteppedWalk(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder,
+                ByteReading reading = ByteReading::eachByteOneCharacter);
     ~SteppedWalk();
     SteppedWalk(const SteppedWalk&) = delete;
     SteppedWalk& operator=(const SteppedWalk&) = delete;
@@ -103,5 +104,8 @@ private:
 
 // Walks the document of `source` in `encoding`, telling `finder` what it
 // meets. It stops at an element that comes from an entity of the DOCTYPE:
-// such an element has no bytes of its own in the file.
-WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder);
+// such an element has no bytes of its own in the file. A byte document is
+// read with each byte one character: `reading` is that or, for a document
+// that `eachByteReadingOf` found plain ASCII, `ByteReading::plainAscii`.
+WalkEnd walkDocument(const ByteSource& source, FileEncoding encoding, PlaceFinder& finder,
+                     ByteReading reading = ByteReading::eachByteOneCharacter);

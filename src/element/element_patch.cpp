@@ -115,8 +115,9 @@ ElementResult patchWebByElement(const WebConfigParams& release,
                                 const std::function<ByteSource()>& text, FileEncoding encoding,
                                 std::ostream& result, std::size_t valuesHeld)
 {
+    const ByteReading reading = eachByteReadingOf(text(), encoding);
     WebPlaces settings(release, valuesHeld);
-    const WalkEnd walked = walkDocument(text(), encoding, settings);
+    const WalkEnd walked = walkDocument(text(), encoding, settings, reading);
     if (!walked.parse.wellFormed()) {
         return stoppedAt(walked);
     }
@@ -131,7 +132,7 @@ ElementResult patchWebByElement(const WebConfigParams& release,
     const ByteSource walkBytes = failingTogether(text(), readFailed);
     const ByteSource copyBytes = failingTogether(text(), readFailed);
     WebPlaces values(release, WebPlaces::everyValue);
-    SteppedWalk walk(walkBytes, encoding, values);
+    SteppedWalk walk(walkBytes, encoding, values, reading);
     WebPlaceFeed places(additions, values, walk);
     const ElementResult copy =
         copied(copyBytes, encoding, {places, walked.lineEnd, patchResult}, result);
@@ -143,11 +144,11 @@ ElementResult patchWebByElement(const WebConfigParams& release,
 }  // namespace
 
 FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
-                       FileEncoding encoding)
+                       FileEncoding encoding, ByteReading reading)
 {
     FoundPlaces found;
     const auto walkWith = [&](auto&& finder) {
-        found.walk = walkDocument(source, encoding, finder);
+        found.walk = walkDocument(source, encoding, finder, reading);
         found.places = finder.places();
     };
     switch (which) {
@@ -177,7 +178,8 @@ ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,
     if (which == ElementPatch::web) {
         return patchWebByElement(release, text, encoding, result, valuesHeld);
     }
-    const FoundPlaces found = findPlaces(which, release, text(), encoding);
+    const FoundPlaces found =
+        findPlaces(which, release, text(), encoding, eachByteReadingOf(text(), encoding));
     if (!found.walk.parse.wellFormed()) {
         return stoppedAt(found.walk);
     }

@@ -50,10 +50,11 @@ constexpr std::size_t valuesHeldAtMost = 1024;
 
 // Patches the configuration of `which` by element. `text` gives a source of
 // the configuration's bytes from its first byte each time it is called, at a
-// position of its own: it is read twice, and a web configuration with more
-// than `valuesHeld` values to replace three times, the last two sources along
-// with each other (its values are found again by a walk that goes along with
-// the copy). `encoding` is the configuration's, and the result is written to
+// position of its own: it is read three times (the first only to tell whether
+// it is plain ASCII, which is walked at less cost), and a web configuration
+// with more than `valuesHeld` values to replace four times, the last two
+// sources along with each other (its values are found again by a walk that
+// goes along with the copy). `encoding` is the configuration's, and the result is written to
 // `result` in it (a UTF-16 result with its mark). `release` gives the web
 // configuration's values.
 //

@@ -131,8 +131,9 @@ private:
     Places places_;
 };
 
-// The places of a configuration, found in one walk over `source`, in the
-// order of their bytes, and what the patch adds to the exit status.
+// The places of a configuration, found in one walk over `source` in
+// `reading`, in the order of their bytes, and what the patch adds to the exit
+// status.
 struct FoundPlaces {
     WalkEnd walk;
     Places places;
@@ -140,4 +141,5 @@ struct FoundPlaces {
 };
 
 FoundPlaces findPlaces(ElementPatch which, const WebConfigParams& release, const ByteSource& source,
-                       FileEncoding encoding);
+                       FileEncoding encoding,
+                       ByteReading reading = ByteReading::eachByteOneCharacter);

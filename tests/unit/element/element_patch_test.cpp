@@ -1,3 +1,4 @@
+#include "check/document_reader.h"
 #include "check/result_checks.h"
 #include "element/element_patch.h"
 #include "element/fixtures.h"
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,7 +195,8 @@ TEST(ElementPatch, FindsPlacesInEveryChunk)
 
 // The first walk holds the values to replace up to its limit; one more, and
 // they are all found again along with the copy, which reads the file once
-// more. Either way the result is the same.
+// more. Either way the result is the same. (Before the walks, the file is read
+// once to tell whether it is plain ASCII.)
 TEST(ElementPatch, HoldsTheValuesUpToItsLimit)
 {
     std::string config = "<configuration>\r\n  <appSettings>\r\n";
@@ -212,7 +215,7 @@ TEST(ElementPatch, HoldsTheValuesUpToItsLimit)
     const struct {
         std::size_t valuesHeld;
         int sources;
-    } cases[] = {{0, 3}, {2, 3}, {3, 2}, {4, 2}};
+    } cases[] = {{0, 4}, {2, 4}, {3, 3}, {4, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.valuesHeld);
         int sources = 0;
@@ -242,26 +245,27 @@ TEST(ElementPatch, ARereadThatFailsIsRefused)
         ElementPatch which;
         const char* fixture;
         std::size_t valuesHeld;
-        // Which source of the configuration fails (1: the first walk's), at
-        // which of its reads, and how many sources are taken.
+        // Which source of the configuration fails (1: the look for plain
+        // ASCII, 2: the first walk's), at which of its reads, and how many
+        // sources are taken.
         int failingSource;
         int failingRead;
         int sources;
     } cases[] = {
         {"database, the copy's first read", ElementPatch::db, "db_user_layouts/config.xml",
-         valuesHeldAtMost, 2, 1, 2},
+         valuesHeldAtMost, 3, 1, 3},
         {"web, values held, the copy's first read", ElementPatch::web,
-         "web_setting_over_lines/config.xml", valuesHeldAtMost, 2, 1, 2},
+         "web_setting_over_lines/config.xml", valuesHeldAtMost, 3, 1, 3},
         {"web, values held, the copy's read of its end", ElementPatch::web,
-         "web_setting_over_lines/config.xml", valuesHeldAtMost, 2, 2, 2},
+         "web_setting_over_lines/config.xml", valuesHeldAtMost, 3, 2, 3},
         {"web, the second walk's first read", ElementPatch::web,
-         "web_setting_over_lines/config.xml", 0, 2, 1, 3},
+         "web_setting_over_lines/config.xml", 0, 3, 1, 4},
         {"web, the second walk's read of its end", ElementPatch::web,
-         "web_setting_over_lines/config.xml", 0, 2, 2, 3},
-        {"web, the copy's first read", ElementPatch::web, "web_setting_over_lines/config.xml", 0, 3,
-         1, 3},
+         "web_setting_over_lines/config.xml", 0, 3, 2, 4},
+        {"web, the copy's first read", ElementPatch::web, "web_setting_over_lines/config.xml", 0, 4,
+         1, 4},
         {"web, the copy's read of its end", ElementPatch::web, "web_setting_over_lines/config.xml",
-         0, 3, 2, 3},
+         0, 4, 2, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +290,93 @@ TEST(ElementPatch, ARereadThatFailsIsRefused)
         ASSERT_TRUE(outcome.refusal);
         EXPECT_EQ(outcome.refusal->kind, FailureKind::unreadable);
         EXPECT_EQ(refusalOf(outcome), "the configuration could not be read");
+    }
+}
+
+// Only a byte document of nothing but plain ASCII is walked as UTF-8: a byte
+// above 127 anywhere, in a later chunk too, a byte 0 (from which the parser
+// would guess UTF-16), a UTF-8 mark, a UTF-16 document or a read that fails
+// keep each byte one character.
+TEST(ElementPatch, OnlyPlainAsciiIsWalkedAsUtf8)
+{
+    const std::string later = std::string(100 * 1024, ' ');
+    const struct {
+        const char* name;
+        std::string bytes;
+        FileEncoding encoding;
+        ByteReading reading;
+    } cases[] = {
+        {"plain ASCII", "<a>\x1A\x7F\t</a>", FileEncoding::bytes, ByteReading::plainAscii},
+        {"nothing", "", FileEncoding::bytes, ByteReading::plainAscii},
+        {"a byte above 127", "<a>\xE9</a>", FileEncoding::bytes, ByteReading::eachByteOneCharacter},
+        {"a byte above 127 in a later chunk", "<a>" + later + "\x80</a>", FileEncoding::bytes,
+         ByteReading::eachByteOneCharacter},
+        {"a byte 0", std::string("<\0a/>", 5), FileEncoding::bytes,
+         ByteReading::eachByteOneCharacter},
+        {"a UTF-8 mark", "\xEF\xBB\xBF<a/>", FileEncoding::bytes,
+         ByteReading::eachByteOneCharacter},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 8), FileEncoding::utf16LittleEndian,
+         ByteReading::eachByteOneCharacter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(eachByteReadingOf(byteSourceOf(c.bytes, 1000), c.encoding), c.reading);
+    }
+    const ByteSource failing = [](char*, std::size_t) -> std::ptrdiff_t { return -1; };
+    EXPECT_EQ(eachByteReadingOf(failing, FileEncoding::bytes), ByteReading::eachByteOneCharacter);
+}
+
+// Walked as UTF-8, a plain ASCII document gives the very places, line ends and
+// parse ends that each byte one character gives, whatever it declares and
+// wherever it stops: every byte fixture, and documents that declare other
+// encodings or are not well-formed.
+TEST(ElementPatch, PlainAsciiWalkedAsUtf8FindsWhatEachByteFinds)
+{
+    struct Document {
+        std::string name;
+        ElementPatch which;
+        std::string config;
+    };
+    std::vector<Document> documents = {
+        {"declares UTF-16", ElementPatch::web,
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<configuration><appSettings>\r\n"
+         "<add key=\"internalVersion\"\r\nvalue=\"1\"/></appSettings></configuration>\r\n"},
+        {"declares an encoding the parser does not know", ElementPatch::db,
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<DbConfig><Database "
+         "name=\"MYSQL\"><User>x</User></Database></DbConfig>\n"},
+        {"not well-formed", ElementPatch::server, "<ServerConfig>\n<WFS>\n</ServerConfig>\n"},
+        {"a character that is no XML", ElementPatch::web, "<configuration>\x01</configuration>"},
+        {"an element from an entity", ElementPatch::web,
+         "<!DOCTYPE c [<!ENTITY e '<appSettings/>'>]>\n<c>&e;</c>\n"},
+    };
+    for (const LayoutCase& row : layoutCases) {
+        const std::string& config = elementFixtures().at(std::string(row.name) + "/config.xml");
+        if (eachByteReadingOf(byteSourceOf(config), FileEncoding::bytes) ==
+            ByteReading::plainAscii) {
+            documents.push_back({row.name, row.which, config});
+        }
+    }
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.name);
+        ASSERT_EQ(eachByteReadingOf(byteSourceOf(document.config), FileEncoding::bytes),
+                  ByteReading::plainAscii);
+        const FoundPlaces eachByte =
+            findPlaces(document.which, release, byteSourceOf(document.config), FileEncoding::bytes,
+                       ByteReading::eachByteOneCharacter);
+        const FoundPlaces asUtf8 =
+            findPlaces(document.which, release, byteSourceOf(document.config), FileEncoding::bytes,
+                       ByteReading::plainAscii);
+        EXPECT_EQ(asUtf8.walk.parse.reading, eachByte.walk.parse.reading);
+        EXPECT_EQ(asUtf8.walk.parse.line, eachByte.walk.parse.line);
+        EXPECT_EQ(asUtf8.walk.parse.words, eachByte.walk.parse.words);
+        EXPECT_EQ(asUtf8.walk.lineEnd, eachByte.walk.lineEnd);
+        EXPECT_EQ(asUtf8.result, eachByte.result);
+        ASSERT_EQ(asUtf8.places.size(), eachByte.places.size());
+        for (std::size_t i = 0; i < asUtf8.places.size(); ++i) {
+            EXPECT_EQ(asUtf8.places[i].at, eachByte.places[i].at);
+            EXPECT_EQ(asUtf8.places[i].erased, eachByte.places[i].erased);
+            EXPECT_EQ(asUtf8.places[i].lines, eachByte.places[i].lines);
+        }
     }
 }
 
