@@ -193,14 +193,16 @@ ByteReading eachByteReadingOf(const ByteSource& source, FileEncoding encoding)
         if (got <= 0) {
             return got == 0 ? ByteReading::plainAscii : ByteReading::eachByteOneCharacter;
         }
-        // Summed over the chunk without a branch a byte, so that the loop
-        // goes many bytes a step.
-        bool plain = true;
+        // The bits of every byte of the chunk together, and its least byte:
+        // without a branch a byte, the loop goes many bytes a step.
+        unsigned char bits = 0;
+        unsigned char least = 0xFF;
         for (std::ptrdiff_t at = 0; at < got; ++at) {
             const auto byte = static_cast<unsigned char>(chunk[static_cast<std::size_t>(at)]);
-            plain &= byte != 0 && byte < 0x80;
+            bits |= byte;
+            least = std::min(least, byte);
         }
-        if (!plain) {
+        if (bits >= 0x80 || least == 0) {
             return ByteReading::eachByteOneCharacter;
         }
     }
