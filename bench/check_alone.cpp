@@ -5,8 +5,8 @@
 // Each finding is printed; the exit status is 65 when there was one.
 //
 // The kind "parse" reads both files only to tell whether they are
-// well-formed, gathering no facts: what expat costs, which no check can go
-// below.
+// well-formed, in the reading of the check, gathering no facts: what expat
+// costs, which no check can go below.
 //
 // usage: check_alone LANGUAGES DEFAULT_LANGUAGE VERSION WRITTEN
 //                    KIND CONFIG RESULT [KIND CONFIG RESULT ...]
@@ -104,9 +104,18 @@ CheckFindings check(const char* kind, const char* configPath, const char* result
         return checkServerResult(config.bytes(), result.source(), encoding);
     }
     if (std::strcmp(kind, "parse") == 0) {
+        // Each file read as the check reads it: as it declares, and only
+        // where that fails, with each byte one character.
         CheckFindings findings;
         for (ByteFile* file : {&config, &result}) {
-            if (readWellFormedness(file->source(), encoding).parse.reading != Reading::wellFormed) {
+            Reading reading =
+                readWellFormedness(file->source(), encoding, ByteReading::asDeclared).parse.reading;
+            if (encoding == FileEncoding::bytes && reading == Reading::notWellFormed) {
+                reading =
+                    readWellFormedness(file->bytes()(), encoding, ByteReading::eachByteOneCharacter)
+                        .parse.reading;
+            }
+            if (reading != Reading::wellFormed) {
                 findings.push_back({0, "not well-formed"});
             }
         }
