@@ -18,7 +18,7 @@
 // stand in an attribute is replaced, as the run refuses one.
 
 #include "check/attribute_value.h"
-#include "check/document_reader.h"
+#include "check/document_facts.h"
 #include "element/element_patch.h"
 #include "element/place_finders.h"
 #include "properties.h"

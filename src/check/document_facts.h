@@ -35,6 +35,13 @@ enum class ByteReading {
     plainAscii,
 };
 
+// How a walk reads the document of `source` in `encoding` with each byte one
+// character, having read it to its end: a byte document that holds nothing
+// but plain ASCII is read as `ByteReading::plainAscii`, the same characters
+// at a fraction of the parser's cost on long values; any other document, or
+// one whose read failed, as `ByteReading::eachByteOneCharacter`.
+ByteReading eachByteReadingOf(const ByteSource& source, FileEncoding encoding);
+
 // How the parse of a document ended.
 enum class Reading {
     // Read to its end, well-formed.

@@ -38,13 +38,6 @@ using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>
 Parser parserFor(FileEncoding encoding, DocumentFacts& facts,
                  ByteReading reading = ByteReading::eachByteOneCharacter);
 
-// How a walk reads the document of `source` in `encoding` with each byte one
-// character, having read it to its end: a byte document that holds nothing
-// but plain ASCII is read as `ByteReading::plainAscii`, the same characters
-// at a fraction of the parser's cost on long values; any other document, or
-// one whose read failed, as `ByteReading::eachByteOneCharacter`.
-ByteReading eachByteReadingOf(const ByteSource& source, FileEncoding encoding);
-
 // Hands a document to a parser a chunk at a time, for a reader that goes on
 // with other work between two chunks. `source` must outlive the feed.
 class DocumentFeed {

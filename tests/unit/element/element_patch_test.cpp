@@ -1,4 +1,4 @@
-#include "check/document_reader.h"
+#include "check/document_facts.h"
 #include "check/result_checks.h"
 #include "element/element_patch.h"
 #include "element/fixtures.h"
