@@ -202,10 +202,27 @@ private:
             facts_.keysNamed[*place] = true;
         }
         if (std::find(valuesKept_.begin(), valuesKept_.end(), key) != valuesKept_.end()) {
-            const XML_Char* value = attributeOf(attributes, "value");
-            Setting& setting = facts_.keptSettings[std::string(key)];
-            setting.line = line();
-            setting.value = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+            keep(key, attributeOf(attributes, "value"));
+        }
+    }
+
+    // The kept setting of `key` is this one. A key met before is found
+    // without a string of its own, and its value is written over the last
+    // one's, in the room that it already has.
+    void keep(std::string_view key, const XML_Char* value)
+    {
+        auto kept = facts_.keptSettings.find(key);
+        if (kept == facts_.keptSettings.end()) {
+            kept = facts_.keptSettings.emplace(std::string(key), Setting()).first;
+        }
+        Setting& setting = kept->second;
+        setting.line = line();
+        if (value == nullptr) {
+            setting.value.reset();
+        } else if (setting.value) {
+            setting.value->assign(value);
+        } else {
+            setting.value.emplace(value);
         }
     }
 

@@ -302,6 +302,12 @@ TEST(DocumentFacts, AValueKeptHasNoValueWithoutItsAttribute)
     ASSERT_EQ(facts.keptSettings.count("k"), 1U);
     EXPECT_EQ(facts.keptSettings.at("k").value, std::nullopt);
     EXPECT_EQ(linesOf(facts.settings), (std::map<std::string, std::size_t>{{"k", 1}}));
+
+    const DocumentFacts valueAgain = factsOf(
+        "<c><add key=\"k\" value=\"v\"/><add key=\"k\"/>\n<add key=\"k\" value=\"w\"/></c>");
+    ASSERT_EQ(valueAgain.keptSettings.count("k"), 1U);
+    EXPECT_EQ(valueAgain.keptSettings.at("k").value, "w");
+    EXPECT_EQ(valueAgain.keptSettings.at("k").line, 2U);
 }
 
 // A result is read against its configuration's keys: of its own settings,
