@@ -3,7 +3,6 @@
 #include "check/document_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,14 +34,23 @@ struct AccountInProgress {
 };
 
 // Names are compared where the parser keeps them, without a string of their
-// own: every element passes through here, and most names differ from the
-// one sought at their first character.
-bool is(const XML_Char* name, const char* expected)
+// own, byte by byte against a name known when the program is built: every
+// element passes through here, and most names differ from the one sought at
+// their first character. The sought name's zero byte is compared too, so a
+// longer name differs there, and a shorter one has ended at a byte that
+// differs.
+template <std::size_t size> bool is(const XML_Char* name, const char (&expected)[size])
 {
-    return name[0] == expected[0] && std::strcmp(name, expected) == 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (name[at] != expected[at]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-const XML_Char* attributeOf(const XML_Char** attributes, const char* name)
+template <std::size_t size>
+const XML_Char* attributeOf(const XML_Char** attributes, const char (&name)[size])
 {
     for (; *attributes != nullptr; attributes += 2) {
         if (is(*attributes, name)) {
@@ -52,7 +60,9 @@ const XML_Char* attributeOf(const XML_Char** attributes, const char* name)
     return nullptr;
 }
 
-bool attributeIs(const XML_Char** attributes, const char* name, const char* value)
+template <std::size_t nameSize, std::size_t valueSize>
+bool attributeIs(const XML_Char** attributes, const char (&name)[nameSize],
+                 const char (&value)[valueSize])
 {
     const XML_Char* found = attributeOf(attributes, name);
     return found != nullptr && is(found, value);
@@ -192,10 +202,27 @@ private:
             facts_.keysNamed[*place] = true;
         }
         if (std::find(valuesKept_.begin(), valuesKept_.end(), key) != valuesKept_.end()) {
-            const XML_Char* value = attributeOf(attributes, "value");
-            Setting& setting = facts_.keptSettings[std::string(key)];
-            setting.line = line();
-            setting.value = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+            keep(key, attributeOf(attributes, "value"));
+        }
+    }
+
+    // The kept setting of `key` is this one. A key met before is found
+    // without a string of its own, and its value is written over the last
+    // one's, in the room that it already has.
+    void keep(std::string_view key, const XML_Char* value)
+    {
+        auto kept = facts_.keptSettings.find(key);
+        if (kept == facts_.keptSettings.end()) {
+            kept = facts_.keptSettings.emplace(std::string(key), Setting()).first;
+        }
+        Setting& setting = kept->second;
+        setting.line = line();
+        if (value == nullptr) {
+            setting.value.reset();
+        } else if (setting.value) {
+            setting.value->assign(value);
+        } else {
+            setting.value.emplace(value);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <bitset>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -186,12 +187,32 @@ const KeyRow* recognise(std::string_view settingsLine)
     return nullptr;
 }
 
-void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfigParams& params,
-                   WrittenKeys* written)
-{
-    if (written != nullptr) {
-        written->insert(keyOf(line));
+// The keys of the lines that the machine writes of its own, told to the
+// caller's set once each: the same few lines are written again in every run of
+// a long file, and a look along the short list of the lines told already
+// costs less than an insert into the set.
+class KeysTold {
+public:
+    explicit KeysTold(WrittenKeys* written) : written_(written) {}
+
+    void tell(const ComposedLine& line)
+    {
+        if (written_ == nullptr || std::find(told_.begin(), told_.end(), &line) != told_.end()) {
+            return;
+        }
+        told_.push_back(&line);
+        written_->insert(keyOf(line));
     }
+
+private:
+    WrittenKeys* written_;
+    std::vector<const ComposedLine*> told_;
+};
+
+void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfigParams& params,
+                   KeysTold& told)
+{
+    told.tell(line);
     if (line.value == nullptr) {
         writer.writeLine({indent, line.text});
     } else {
@@ -200,11 +221,11 @@ void writeComposed(LineWriter& writer, const ComposedLine& line, const WebConfig
 }
 
 void writeMissingSettings(LineWriter& writer, const WebConfigParams& params, SeenMarks& seen,
-                          WrittenKeys* written)
+                          KeysTold& told)
 {
     for (const BlockRow& row : missingSettingsBlock) {
         if (!seen.test(bitOf(row.mark))) {
-            writeComposed(writer, *row.line, params, written);
+            writeComposed(writer, *row.line, params, told);
         }
     }
     // The version pair is added once per file. The fixed settings keep their
@@ -279,6 +300,7 @@ WebResult rewriteWebConfig(const WebConfigParams& params, LineReader& config, st
     enum class State { Outside, InRun };
     State state = State::Outside;
     SeenMarks seen;
+    KeysTold told(written);
     bool blockWritten = false;
 
     forEachLine(config, [&](const std::string& line, std::size_t lineNumber) {
@@ -289,7 +311,7 @@ WebResult rewriteWebConfig(const WebConfigParams& params, LineReader& config, st
                 refusals.refuse(lineNumber, *reason);
             }
             if (replaced) {
-                writeComposed(writer, *row->replacement, params, written);
+                writeComposed(writer, *row->replacement, params, told);
             } else {
                 writer.writeLine(line);
             }
@@ -302,7 +324,7 @@ WebResult rewriteWebConfig(const WebConfigParams& params, LineReader& config, st
         // The line that ends a run comes after the block that fills the run's
         // gaps. A run still open when the input ends gets no block.
         if (state == State::InRun) {
-            writeMissingSettings(writer, params, seen, written);
+            writeMissingSettings(writer, params, seen, told);
             blockWritten = true;
             state = State::Outside;
         }

@@ -285,6 +285,8 @@ TEST(DocumentFacts, SettingsAreTheLastAddElementOfEachKeyAnywhere)
                                         "  <add key=\"bare\"/>\n"
                                         "  <add value=\"no key\"/>\n"
                                         "  <!-- <add key=\"commented\" value=\"x\"/> -->\n"
+                                        "  <adds key=\"x\"/><ad key=\"y\"/><add keys=\"z\"/>\n"
+                                        "  <add ke=\"w\"/>\n"
                                         "</configuration>");
     ASSERT_EQ(facts.parse.reading, Reading::wellFormed);
     EXPECT_EQ(linesOf(facts.settings),
@@ -300,6 +302,12 @@ TEST(DocumentFacts, AValueKeptHasNoValueWithoutItsAttribute)
     ASSERT_EQ(facts.keptSettings.count("k"), 1U);
     EXPECT_EQ(facts.keptSettings.at("k").value, std::nullopt);
     EXPECT_EQ(linesOf(facts.settings), (std::map<std::string, std::size_t>{{"k", 1}}));
+
+    const DocumentFacts valueAgain = factsOf(
+        "<c><add key=\"k\" value=\"v\"/><add key=\"k\"/>\n<add key=\"k\" value=\"w\"/></c>");
+    ASSERT_EQ(valueAgain.keptSettings.count("k"), 1U);
+    EXPECT_EQ(valueAgain.keptSettings.at("k").value, "w");
+    EXPECT_EQ(valueAgain.keptSettings.at("k").line, 2U);
 }
 
 // A result is read against its configuration's keys: of its own settings,
@@ -349,6 +357,9 @@ TEST(DocumentFacts, AppSettingsWithTextDirectlyInside)
         {"a reference to a space is whitespace", "<c><appSettings>&#32;</appSettings></c>", {}},
         {"CDATA is text", "<c><appSettings><![CDATA[x]]></appSettings></c>", {1}},
         {"each appSettings on its own", "<c><appSettings/>\n<appSettings>x</appSettings></c>", {2}},
+        {"a name that only begins like it is another",
+         "<c><appSettingsX>x</appSettingsX><appSetting>x</appSetting></c>",
+         {}},
     };
     for (const ElementCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -365,6 +376,9 @@ TEST(DocumentFacts, WfsElementsWithoutADirectCrsUriChild)
         {"a CrsUri deeper down is no child", "<s><WFS><a><CrsUri/></a></WFS></s>", {1}},
         {"names are compared as written", "<s><wfs/><WFS><crsuri/></WFS><x:WFS/></s>", {1}},
         {"a nested WFS is held to it too", "<s><WFS><CrsUri/>\n<WFS/></WFS></s>", {2}},
+        {"a name that only begins like one sought is another",
+         "<s><WFSx/><WF/>\n<WFS><CrsUriX/><CrsUr/></WFS></s>",
+         {2}},
     };
     for (const ElementCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -396,6 +410,14 @@ TEST(DocumentFacts, AccountsOfEnabledMysqlDatabases)
          R"(<d><Database name="MYSQL" enabled="false"/><Database name="mysql" enabled="true"/>)"
          R"(<Database name="MYSQL"/><DATABASE name="MYSQL" enabled="true"/></d>)",
          {}},
+        {"names and values that only begin like the ones sought are others",
+         R"(<d><Database name="MYSQLX" enabled="true"><user>u</user></Database>)"
+         R"(<Database name="MYSQL" enabled="tru"><user>u</user></Database>)"
+         R"(<Databases name="MYSQL" enabled="true"><user>u</user></Databases>)"
+         R"(<Database names="MYSQL" enabled="true"><user>u</user></Database>)"
+         R"(<Database name="MYSQL" enabled="true"><users>u</users><passwor>p</passwor>)"
+         R"(</Database></d>)",
+         {{{std::nullopt, std::nullopt}, 1}}},
         {"the same account once, at its first line",
          "<d>\n<Database name=\"MYSQL\" enabled=\"true\"><user>u</user></Database>\n"
          "<Database name=\"MYSQL\" enabled=\"true\"><user>u</user></Database>\n"

@@ -363,6 +363,14 @@ TEST(WebConfigPatch, ReportsTheKeysItWrites)
         {"a commented-out setting is replaced all the same",
          "<!-- <add key=\"supportedLanguages\" value=\"de\"/> -->\n</a>", blockKeys},
         {"an unknown setting is copied", "<add key=\"smtpServer\" value=\"m\"/>\n</a>", blockKeys},
+        {"a line that only a later run replaces is reported too",
+         "<add key=\"smtpServer\" value=\"m\"/>\n</b>\n<add key=\"shpImportMaxFeatures\" "
+         "value=\"1\"/>\n</a>",
+         [&] {
+             WrittenKeys written = blockKeys;
+             written.insert("shpImportMaxFeatures");
+             return written;
+         }()},
     };
     for (const WrittenCase& c : cases) {
         SCOPED_TRACE(c.name);
