@@ -569,15 +569,19 @@ def print_web(web_table):
     print()
     print("The floor of a checked run on the web configuration (UTF-8): median CPU ms of the "
           "copier, which flushes each line, and xmlwf reading the configuration and its "
-          "result in one call each")
-    print(f"{'lines':>10} {'copier':>9} {'xmlwf':>9} {'floor':>9} {'confpatch':>9} {'cp/floor':>8}")
+          "result in one call each; and beside it, the copier and expat alone, which reads "
+          "both files in chunks as the check does, so that its memory stays flat")
+    print(f"{'lines':>10} {'copier':>9} {'xmlwf':>9} {'floor':>9} {'confpatch':>9} {'cp/floor':>8} "
+          f"{'chunked':>9} {'ch/floor':>8} {'cp/ch':>8}")
     for size, (_, summary, _) in web_table:
         if "xmlwf" not in summary:
             continue
         floor = summary["copier"]["cpu"] + summary["xmlwf"]["cpu"]
+        chunked = summary["copier"]["cpu"] + summary["parse"]["cpu"]
         print(f"{size:>10} {ms(summary['copier']['cpu'])} {ms(summary['xmlwf']['cpu'])} "
               f"{ms(floor)} {ms(summary['confpatch']['cpu'])} "
-              f"{summary['confpatch']['cpu'] / floor:>8.2f}")
+              f"{summary['confpatch']['cpu'] / floor:>8.2f} {ms(chunked)} "
+              f"{chunked / floor:>8.2f} {summary['confpatch']['cpu'] / chunked:>8.2f}")
     print()
     print(f"peak KiB of confpatch on the web configuration alone: its settings with a key "
           f"of their own in every run, and with {FEW_KEYS} distinct keys")
