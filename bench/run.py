@@ -85,8 +85,9 @@ CHECK_BYTES_PER_KEY = 64
 # run on the benchmark's web configuration of the same length, or on a line of
 # the same length.
 FALLBACK_CPU_LIMIT = 2.0
-# A checked run costs at most this many times the floor of what it must do: a
-# copy of the configuration that flushes each line, and expat reading the
+# A checked run costs at most this many times the floor of what it must do:
+# its writes, made by a copy of its result that flushes each line (the result
+# has the configuration's lines and the added settings), and expat reading the
 # configuration and its result, each in one call (xmlwf); and less than a
 # parser-based editor that changes one value.
 FLOOR_CPU_LIMIT = 1.20
@@ -438,9 +439,10 @@ def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_
     changing one value; confpatch on the installation in `few`, if given,
     whose web configuration has few keys; and confpatch and xmlstarlet on the
     installation in `fallback`, if given, whose web configuration the line rules
-    can't serve; and the floor of a checked run: the copier on the
-    configuration, and xmlwf reading the configuration and the result, each in
-    one call. The editor is left out where it refuses the file, and xmlwf where
+    can't serve; and the floor of a checked run: the copier making
+    confpatch's writes (a copy of the result), and xmlwf reading the
+    configuration and the result, each in one call; and the copier on the
+    configuration. The editor is left out where it refuses the file, and xmlwf where
     it is not installed."""
     twin = web.with_name(web.name + "-utf16")
     config = Path("D:") / "Inetpub" / WEB_CONFIG
@@ -459,7 +461,11 @@ def bench_web(name, web, few, fallback, tools, rounds, expected_status, written_
         "few": ([tools.program] + ARGUMENTS, few),
         "fallback": ([tools.program] + ARGUMENTS, fallback),
         "fallbackxml": (xmlstarlet_command(tools, config), fallback),
-        "copier": ([tools.copier, config, "copied.txt"], web),
+        # The floor's copy makes confpatch's writes: the lines of the result,
+        # which has the added settings too. The copy of the configuration's
+        # fewer lines is timed beside it.
+        "copier": ([tools.copier, result, "copied.txt"], web),
+        "copierconfig": ([tools.copier, config, "copied.txt"], web),
         "xmlwf": ([tools.xmlwf or "xmlwf", config, result], web),
     }
     if tools.xmlwf is None:
@@ -568,11 +574,12 @@ def print_web(web_table):
             print(f"{'':>10} xmlstarlet {edit_refused}")
     print()
     print("The floor of a checked run on the web configuration (UTF-8): median CPU ms of the "
-          "copier, which flushes each line, and xmlwf reading the configuration and its "
-          "result in one call each; and beside it, the copier and expat alone, which reads "
+          "copier making confpatch's writes (a copy of the result, a flush a line), and xmlwf "
+          "reading the configuration and its result in one call each; beside it, the copier "
+          "on the configuration's fewer lines, and the copier with expat alone, which reads "
           "both files in chunks as the check does, so that its memory stays flat")
     print(f"{'lines':>10} {'copier':>9} {'xmlwf':>9} {'floor':>9} {'confpatch':>9} {'cp/floor':>8} "
-          f"{'chunked':>9} {'ch/floor':>8} {'cp/ch':>8}")
+          f"{'copy cfg':>9} {'chunked':>9} {'ch/floor':>8}")
     for size, (_, summary, _) in web_table:
         if "xmlwf" not in summary:
             continue
@@ -580,8 +587,8 @@ def print_web(web_table):
         chunked = summary["copier"]["cpu"] + summary["parse"]["cpu"]
         print(f"{size:>10} {ms(summary['copier']['cpu'])} {ms(summary['xmlwf']['cpu'])} "
               f"{ms(floor)} {ms(summary['confpatch']['cpu'])} "
-              f"{summary['confpatch']['cpu'] / floor:>8.2f} {ms(chunked)} "
-              f"{chunked / floor:>8.2f} {summary['confpatch']['cpu'] / chunked:>8.2f}")
+              f"{summary['confpatch']['cpu'] / floor:>8.2f} "
+              f"{ms(summary['copierconfig']['cpu'])} {ms(chunked)} {chunked / floor:>8.2f}")
     print()
     print(f"peak KiB of confpatch on the web configuration alone: its settings with a key "
           f"of their own in every run, and with {FEW_KEYS} distinct keys")
@@ -633,7 +640,7 @@ def floor_targets(s):
         floor = s["copier"]["cpu"] + s["xmlwf"]["cpu"]
         ratio = s["confpatch"]["cpu"] / floor
         targets.append((f"web configuration at 10^6 lines: confpatch CPU <= {FLOOR_CPU_LIMIT:g} x "
-                        f"the copier + xmlwf on both files ({ratio:.3f} x)",
+                        f"the copier making its writes + xmlwf on both files ({ratio:.3f} x)",
                         ratio <= FLOOR_CPU_LIMIT))
     if "xmlstarlet" in s:
         ratio = s["confpatch"]["cpu"] / s["xmlstarlet"]["cpu"]
