@@ -29,13 +29,29 @@ set(ENV{WINEDEBUG} "-all")
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
 string(TIMESTAMP started "%s%f")
 # Wine reports that it made the prefix on standard error; that is only worth
-# showing when something went wrong.
-execute_process(COMMAND "${WINE}" wineboot -i
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-string(TIMESTAMP finished "%s%f")
-if(NOT status EQUAL 0 OR NOT EXISTS "${PREFIX}/dosdevices/c:")
-  message(FATAL_ERROR "wineboot -i failed to make ${PREFIX} (status ${status}):\n${output}")
+# showing when something went wrong. wineboot has been seen to fail at once,
+# with status 1 and not a word, while the other Wine test made its own prefix,
+# and to pass when run again: it gets three tries, each on a prefix made
+# afresh.
+set(failures "")
+foreach(try 1 2 3)
+  execute_process(COMMAND "${WINE}" wineboot -i
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(status EQUAL 0 AND EXISTS "${PREFIX}/dosdevices/c:")
+    break()
+  endif()
+  string(APPEND failures "try ${try}: status ${status}:\n${output}\n")
+  if(try EQUAL 3)
+    message(FATAL_ERROR "wineboot -i failed to make ${PREFIX}:\n${failures}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+  file(REMOVE_RECURSE "${PREFIX}")
+  file(WRITE "${mark}" "")
+endforeach()
+if(failures)
+  message("wineboot -i made ${PREFIX} after a failure:\n${failures}")
 endif()
+string(TIMESTAMP finished "%s%f")
 math(EXPR milliseconds "(${finished} - ${started}) / 1000")
 message("wineboot -i made ${PREFIX} in ${milliseconds} ms")
 
