@@ -173,8 +173,12 @@ for ((kill_number = 1; kill_number <= kills; kill_number++)); do
         outcome="stopped with its journal, $replaced of 3 replaced"
     elif [ -n "$(leftovers)" ]; then
         outcome="stopped before its journal"
-    else
+    elif [ "$replaced" = 3 ]; then
         outcome="done before the kill"
+    else
+        # Killed before it had made a file: under Wine, the program's start
+        # alone takes a good part of a run.
+        outcome="stopped before it wrote a file"
     fi
     outcomes[$outcome]=$((${outcomes[$outcome]:-0} + 1))
     echo "kill $kill_number, $delay_ms ms after $when: $outcome"

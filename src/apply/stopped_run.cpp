@@ -31,11 +31,6 @@ struct FoundEntry {
     StepsTaken toUndo;
 };
 
-Failure undoFailure(const std::string& path, const std::string& what)
-{
-    return {FailureKind::writeFailed, path, 0, what};
-}
-
 class Undoing {
 public:
     Undoing(Disk& disk, char drive) : disk_(disk), drive_(drive) {}

@@ -31,11 +31,6 @@ struct Restoring {
     bool needed = true;
 };
 
-Failure undoFailure(const std::string& named, std::string what)
-{
-    return {FailureKind::writeFailed, named, 0, std::move(what)};
-}
-
 bool holds(const FileDigest& found, const FileDigest& expected)
 {
     return found.size == expected.size && found.digest == expected.digest;
@@ -288,6 +283,11 @@ Failures restore(Disk& disk, const RunLock& lock, char drive, const std::vector<
 }
 
 }  // namespace
+
+Failure undoFailure(const std::string& named, std::string what)
+{
+    return {FailureKind::writeFailed, named, 0, std::move(what)};
+}
 
 Failures undoApplied(Disk& disk, const RunLock& lock, char drive,
                      const std::vector<PairPlace>& known, const ReleaseWords& release,

@@ -11,8 +11,13 @@
 #include "pair/file_pair.h"
 #include "report/failure.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
+
+// A failure of undoing, whether a stopped run or the last good one, at the
+// file or folder `named`: a write that failed (74).
+Failure undoFailure(const std::string& named, std::string what);
 
 // Undoes the run whose receipt stands in the folder that `lock` holds, when
 // it was a run of `release`; with no receipt, or one of another release,

@@ -1,6 +1,7 @@
 #include "check/document_facts.h"
 
 #include "check/document_reader.h"
+#include "text/chunk.h"
 
 #include <algorithm>
 #include <vector>
@@ -329,4 +330,30 @@ DocumentFacts readWellFormedness(const ByteSource& source, FileEncoding encoding
         parseDocument(parser.get(), source, encoding, facts, reading);
     }
     return facts;
+}
+
+ByteReading eachByteReadingOf(const ByteSource& source, FileEncoding encoding)
+{
+    if (encoding != FileEncoding::bytes) {
+        return ByteReading::eachByteOneCharacter;
+    }
+    std::vector<char> chunk(chunkSize);
+    for (;;) {
+        const std::ptrdiff_t got = source(chunk.data(), chunk.size());
+        if (got <= 0) {
+            return got == 0 ? ByteReading::plainAscii : ByteReading::eachByteOneCharacter;
+        }
+        // The bits of every byte of the chunk together, and its least byte:
+        // without a branch a byte, the loop goes many bytes a step.
+        unsigned char bits = 0;
+        unsigned char least = 0xFF;
+        for (std::ptrdiff_t at = 0; at < got; ++at) {
+            const auto byte = static_cast<unsigned char>(chunk[static_cast<std::size_t>(at)]);
+            bits |= byte;
+            least = std::min(least, byte);
+        }
+        if (bits >= 0x80 || least == 0) {
+            return ByteReading::eachByteOneCharacter;
+        }
+    }
 }

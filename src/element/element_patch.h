@@ -54,9 +54,9 @@ constexpr std::size_t valuesHeldAtMost = 1024;
 // it is plain ASCII, which is walked at less cost), and a web configuration
 // with more than `valuesHeld` values to replace four times, the last two
 // sources along with each other (its values are found again by a walk that
-// goes along with the copy). `encoding` is the configuration's, and the result is written to
-// `result` in it (a UTF-16 result with its mark). `release` gives the web
-// configuration's values.
+// goes along with the copy). `encoding` is the configuration's, and the
+// result is written to `result` in it (a UTF-16 result with its mark).
+// `release` gives the web configuration's values.
 //
 // A write that fails leaves `result` bad, as the line writer leaves it.
 ElementResult patchByElement(ElementPatch which, const WebConfigParams& release,

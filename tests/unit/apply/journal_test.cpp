@@ -3,6 +3,8 @@
 
 #include "apply/journal.h"
 
+#include "apply/pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +12,12 @@
 
 namespace {
 
-const PairPlace web{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
-                    R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
-const PairPlace db{R"(:\Inetpub\DbServices\DbConfig.xml)", R"(:\Inetpub\DbServices\output2.txt)"};
-const std::vector<PairPlace> known{web, db};
-
 TEST(Journal, WhatARunWritesTheNextRunReads)
 {
     const JournalDigests digests{sha256Of("was"), sha256Of("result"), sha256Of("earlier")};
     const std::vector<JournalEntry> written{
-        {web, digests}, {db, JournalDigests{sha256Of("db"), sha256Of("db result"), std::nullopt}}};
+        {webPair, digests},
+        {dbPair, JournalDigests{sha256Of("db"), sha256Of("db result"), std::nullopt}}};
     const std::string text = journalText(written);
     EXPECT_NE(text.find("pair wwwroot\\TLX\\webconfig.xml wwwroot\\TLX\\output5.txt\nwas " +
                         hexOf(sha256Of("was")) + "\nresult "),
@@ -27,19 +25,19 @@ TEST(Journal, WhatARunWritesTheNextRunReads)
         << text;
     EXPECT_NE(text.find("backup none\n"), std::string::npos);
 
-    const auto read = readJournalText(text, known);
+    const auto read = readJournalText(text, knownPairs);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 2U);
-    EXPECT_EQ((*read)[0].place.config, web.config);
+    EXPECT_EQ((*read)[0].place.config, webPair.config);
     ASSERT_TRUE((*read)[0].digests);
     EXPECT_EQ((*read)[0].digests->config, digests.config);
     EXPECT_EQ((*read)[0].digests->result, digests.result);
     EXPECT_EQ((*read)[0].digests->backup, digests.backup);
-    EXPECT_EQ((*read)[1].place.result, db.result);
+    EXPECT_EQ((*read)[1].place.result, dbPair.result);
     EXPECT_FALSE((*read)[1].digests->backup);
 
     // A journal begun, before any digest.
-    const auto begun = readJournalText(journalText({{web, std::nullopt}}), known);
+    const auto begun = readJournalText(journalText({{webPair, std::nullopt}}), knownPairs);
     ASSERT_TRUE(begun);
     ASSERT_EQ(begun->size(), 1U);
     EXPECT_FALSE((*begun)[0].digests);
@@ -68,7 +66,7 @@ TEST(Journal, ATextThatIsNoJournalOfTheProgramIsNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(readJournalText(c.text, known));
+        EXPECT_FALSE(readJournalText(c.text, knownPairs));
     }
 }
 

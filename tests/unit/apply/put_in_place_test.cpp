@@ -7,6 +7,8 @@
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
+#include "apply/pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <istream>
@@ -15,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-const PairPlace webFiles{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
-                         R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
-const PairPlace dbFiles{R"(:\Inetpub\DbServices\DbConfig.xml)",
-                        R"(:\Inetpub\DbServices\output2.txt)"};
 
 constexpr const char* webFolder = "D:/Inetpub/wwwroot/TLX";
 constexpr const char* dbFolder = "D:/Inetpub/DbServices";
@@ -43,7 +40,7 @@ int patchLines(LineReader& config, std::ostream& result, Refusals& /*refusals*/)
 std::vector<FilePair> writtenOn(FakeDisk& disk)
 {
     std::vector<FilePair> written;
-    for (const PairPlace* files : {&webFiles, &dbFiles}) {
+    for (const PairPlace* files : {&webPair, &dbPair}) {
         PairOpening opening =
             openPair(Installation{disk, 'D', openFirstFolder(disk, 'D', *files), false}, *files);
         EXPECT_TRUE(opening.failures.empty());
@@ -120,7 +117,7 @@ TEST(PutInPlace, ResultsTakeTheConfigurationsPlacesAndTheirPermissions)
     // The receipt names the release and what each file held before and after.
     const std::optional<std::string> receipt = disk.fileAt("D:/Inetpub/confpatch.applied");
     ASSERT_TRUE(receipt);
-    const std::optional<Receipt> read = readReceiptText(*receipt, {webFiles, dbFiles});
+    const std::optional<Receipt> read = readReceiptText(*receipt, {webPair, dbPair});
     ASSERT_TRUE(read) << *receipt;
     EXPECT_EQ(read->release, release);
     ASSERT_EQ(read->files.size(), 2U);

@@ -4,17 +4,14 @@
 
 #include "apply/receipt.h"
 
+#include "apply/pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-const PairPlace web{R"(:\Inetpub\wwwroot\TLX\webconfig.xml)",
-                    R"(:\Inetpub\wwwroot\TLX\output5.txt)"};
-const PairPlace db{R"(:\Inetpub\DbServices\DbConfig.xml)", R"(:\Inetpub\DbServices\output2.txt)"};
-const std::vector<PairPlace> known{web, db};
 
 TEST(Receipt, WhatAGoodRunWritesUndoReads)
 {
@@ -28,14 +25,14 @@ TEST(Receipt, WhatAGoodRunWritesUndoReads)
     for (const ReleaseWords& release : releases) {
         SCOPED_TRACE(release.edition + " " + release.languages);
         const Receipt written{release,
-                              {{web, {sha256Of("web"), 3}, {sha256Of("patched web"), 11}},
-                               {db, {sha256Of("db"), 2}, {sha256Of("patched db"), 10}}}};
+                              {{webPair, {sha256Of("web"), 3}, {sha256Of("patched web"), 11}},
+                               {dbPair, {sha256Of("db"), 2}, {sha256Of("patched db"), 10}}}};
         const std::string text = receiptText(written);
-        const std::optional<Receipt> read = readReceiptText(text, known);
+        const std::optional<Receipt> read = readReceiptText(text, knownPairs);
         ASSERT_TRUE(read) << text;
         EXPECT_EQ(read->release, release);
         ASSERT_EQ(read->files.size(), 2U);
-        EXPECT_EQ(read->files[0].place.config, web.config);
+        EXPECT_EQ(read->files[0].place.config, webPair.config);
         EXPECT_EQ(read->files[0].original.digest, sha256Of("web"));
         EXPECT_EQ(read->files[0].original.size, 3U);
         EXPECT_EQ(read->files[1].result.digest, sha256Of("patched db"));
@@ -87,10 +84,10 @@ TEST(Receipt, ATextThatIsNoReceiptOfTheProgramIsNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(readReceiptText(c.text, known));
+        EXPECT_FALSE(readReceiptText(c.text, knownPairs));
     }
     // The same lines as a receipt are read.
-    EXPECT_TRUE(readReceiptText("confpatch receipt 1\n" + words + file, known));
+    EXPECT_TRUE(readReceiptText("confpatch receipt 1\n" + words + file, knownPairs));
 }
 
 }  // namespace
